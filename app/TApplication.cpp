@@ -89,7 +89,7 @@ void SubstituteMissingFonts() {
 
 void ShowUncaughtFailure(const QString& message) {
     ShowMessageBox(QApplication::activeWindow(),
-                   {TMessageKind::Error, QApplication::applicationDisplayName(), message, {TMessageButton::Ok}});
+                   {TMessageKind::Error, QStringLiteral("Error"), message, {TMessageButton::Ok}});
 }
 
 } // namespace
@@ -97,7 +97,8 @@ void ShowUncaughtFailure(const QString& message) {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("TALVERO"));
     setApplicationName(QStringLiteral("sigdesk"));
-    setApplicationDisplayName(QStringLiteral("TALVERO"));
+    // No display name: Qt would append it to every title the desktop shows, and the captions are shown as
+    // written.
     ApplyProgramStyle();
     SubstituteMissingFonts();
 }
