@@ -8,25 +8,41 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
 namespace {
 
-// A label that acts on a click, for the two links.
+// A label that acts on a click, for the two links: the left button pressed and released on the label, as a
+// button's click is; a release outside it, or of another button, does nothing.
 class TLinkLabel : public QLabel {
 public:
     TLinkLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
         : QLabel(text, parent), FOnClick(std::move(onClick)) {}
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QLabel::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton) {
+            FLeftPressed = true;
+        }
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         QLabel::mouseReleaseEvent(event);
-        FOnClick();
+        if (event->button() != Qt::LeftButton) {
+            return;
+        }
+        const bool click = FLeftPressed && rect().contains(event->position().toPoint());
+        FLeftPressed = false;
+        if (click) {
+            FOnClick();
+        }
     }
 
 private:
     std::function<void()> FOnClick;
+    bool FLeftPressed = false;
 };
 
 // The program's icon: a chart line rising over a blue tile.
@@ -50,7 +66,9 @@ QPixmap ProgramPicture() {
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog border: title and close box only, also where a window manager draws the frame.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(298, 299);
     setFont(PointFont(QStringLiteral("MS Sans Serif"), 8));
     setAttribute(Qt::WA_DeleteOnClose); // FormClose: the box frees itself
