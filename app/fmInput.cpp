@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcutEvent>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -58,6 +59,39 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// Access keys that several buttons share ("&Start" and "&Save"): the key presses the first of them, left to
+// right, that can be pressed. Qt alone would only move the focus between them.
+class TSharedAccessKeys : public QObject {
+public:
+    TSharedAccessKeys(QList<QPushButton*> buttons, QObject* parent) : QObject(parent), FButtons(std::move(buttons)) {
+        for (QPushButton* button : FButtons) {
+            button->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) {
+            return false;
+        }
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous()) {
+            return false;
+        }
+        for (QPushButton* button : FButtons) {
+            if (button->isEnabled() && button->isVisible() &&
+                QKeySequence::mnemonic(button->text()) == shortcut->key()) {
+                button->animateClick();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QList<QPushButton*> FButtons;
 };
 
 int& TickInterval() {
@@ -459,6 +493,7 @@ void TfInput::BuildControls() {
     bHelp->setIconSize(QSize(14, 14));
     bSave = makeButton("bSave", QStringLiteral("&Save"), 277);
     bClose = makeButton("bClose", QStringLiteral("Close"), ClientWidth - 75);
+    new TSharedAccessKeys({bStart, bReset, bHelp, bSave, bClose}, this);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
