@@ -234,7 +234,6 @@ void TfMain::ExitProgramClick() {
 // Cascaded as the platform's frames do it: each window a title bar's height below and right of the one behind
 // it, all as large as the area allows, the active one in front.
 void TfMain::CascadeWinClick() {
-    FTiled = false;
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : FMdiArea->subWindowList(QMdiArea::StackingOrder)) {
         if (window->isVisible() && !window->isMinimized()) {
@@ -256,13 +255,9 @@ void TfMain::CascadeWinClick() {
     }
 }
 
+// Side by side: one column per window across the whole area, in the area's order. Done once when asked; the
+// windows then keep their places until the user moves them or asks again.
 void TfMain::TileWinClick() {
-    FTiled = true;
-    TileSideBySide();
-}
-
-// Side by side: one column per window across the whole area, in the area's order.
-void TfMain::TileSideBySide() {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : FMdiArea->subWindowList()) {
         if (window->isVisible() && !window->isMinimized()) {
@@ -306,26 +301,53 @@ void TfMain::FormActivate() {
     }
 }
 
+// A window manager adds its decorations around the size set at creation, which would push the frame's lower
+// edge off the screen. Once the platform reports the decorations' size, the outer frame gets the screen minus
+// the margins instead. Done once: later the user's own size stays.
+void TfMain::FitOuterFrame() {
+    if (FOuterFrameFitted || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins decorations(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom());
+    const QScreen* screen = QApplication::primaryScreen();
+    if (decorations.isNull() || screen == nullptr) {
+        return; // not known yet, or none: the size set at creation is the outer size
+    }
+    FOuterFrameFitted = true;
+    const QRect wanted =
+        screen->geometry().marginsRemoved(QMargins(FrameMargin, FrameMargin, FrameMargin, FrameMargin));
+    resize(wanted.width() - decorations.left() - decorations.right(),
+           wanted.height() - decorations.top() - decorations.bottom());
+    move(wanted.topLeft()); // a window's position is its outer frame's
+}
+
 bool TfMain::event(QEvent* event) {
     // Without a window manager a window may be shown but never activated; its first showing counts too.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {
         FormActivate();
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::WindowActivate) {
+        FitOuterFrame();
+    }
+    return handled;
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == WM_PAIRWINDOW) {
         return AppEventsMessage(event);
     }
-    if (watched == FMdiArea->viewport() && event->type() == QEvent::Resize && FTiled) {
-        QTimer::singleShot(0, this, &TfMain::TileSideBySide);
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfMain::AppEventsMessage(QEvent* event) {
-    const auto* report = static_cast<TPairWindowEvent*>(event);
+    const TPairWindowEvent* report = TPairWindowEvent::From(event);
+    if (report == nullptr) {
+        return false; // another sender's event of the same number: not ours to read
+    }
     switch (report->Code()) {
     case pwActivated:
         FBar->SetPanelText(1, report->Name());
@@ -342,12 +364,17 @@ bool TfMain::AppEventsMessage(QEvent* event) {
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-    if (!FExitChosen) {
-        if (QMdiSubWindow* active = FMdiArea->activeSubWindow()) {
-            event->ignore();
-            active->close();
-            return;
+    // The area's current window, not its active one: a close request from the desktop (close box, taskbar,
+    // window manager) often comes while another program has the focus, and the area then reports no active
+    // window although one is open.
+    if (!FExitChosen && !FMdiArea->subWindowList().isEmpty()) {
+        QMdiSubWindow* current = FMdiArea->currentSubWindow();
+        if (current == nullptr) { // none was ever active: the one in front
+            current = FMdiArea->subWindowList(QMdiArea::StackingOrder).back();
         }
+        event->ignore();
+        current->close();
+        return;
     }
     FPairList.clear();
     event->accept();

@@ -58,7 +58,7 @@ private:
     bool AppEventsMessage(QEvent* event);
     void BuildCurrencyMenus();
     void ShowMakerStatus();
-    void TileSideBySide();
+    void FitOuterFrame();
     QToolBar* BuildToolBar();
     void BuildMainMenu();
 
@@ -66,7 +66,7 @@ private:
     const TImageList& FImages;
     bool FExitChosen = false;
     bool FFirstActivation = true;
-    bool FTiled = false; // the last arrangement was side by side: keep it when the area is resized
+    bool FOuterFrameFitted = false; // the window manager's decorations are taken into the frame's size
     QStringList FPairList;
     QMdiArea* FMdiArea = nullptr;
     TStatusPanelBar* FBar = nullptr;

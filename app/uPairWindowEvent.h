@@ -22,6 +22,11 @@ public:
     const QString& Name() const { return FName; }
     int Count() const { return FCount; }
 
+    // The report event carries, or null when event is another event that happens to use the same number.
+    static const TPairWindowEvent* From(const QEvent* event) {
+        return event->type() == WM_PAIRWINDOW ? dynamic_cast<const TPairWindowEvent*>(event) : nullptr;
+    }
+
 private:
     int FCode;
     QString FName; // a copy travels with the event, so nothing of the sender has to outlive it
