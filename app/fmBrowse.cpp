@@ -23,17 +23,48 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 constexpr int CascadeStep = 26;
-constexpr int CascadeSteps = 8;
+
+// Where a new window goes: a step below and right of the newest window still open (the user may have moved
+// it), back at the top left when there is none or the step would push it out of the area.
+QRect NewWindowPlace(const QRect& area, const QMdiSubWindow* newest) {
+    const QSize size(std::max(area.width() * 3 / 4, 640), std::max(area.height() * 3 / 4, 360));
+    if (newest != nullptr) {
+        const QRect stepped(newest->pos() + QPoint(CascadeStep, CascadeStep), size);
+        if (stepped.left() >= 0 && stepped.top() >= 0 && area.contains(stepped)) {
+            return stepped;
+        }
+    }
+    return QRect(area.topLeft(), size);
+}
+
+// The grid's lines: between the columns only, none between the rows.
+class TColumnLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QWidget* grid = option.widget;
+        const QStyle* style = grid != nullptr ? grid->style() : QApplication::style();
+        const auto colour = static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, grid));
+        painter->save();
+        painter->setPen(QColor::fromRgba(colour));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 // The grid's 14 columns: field, title, widths, alignment, colours and fonts.
 QList<TGridColumn> GridColumns() {
@@ -111,12 +142,11 @@ TfBrowse* TfBrowse::OpenBrowseWindow(TfMain& main, const QString& name) {
         }
     }
 
-    auto* window = new TfBrowse(main);
     QMdiArea* area = main.MdiArea();
-    const int step = static_cast<int>(area->subWindowList().size()) % CascadeSteps * CascadeStep;
+    const QList<QMdiSubWindow*> before = area->subWindowList(QMdiArea::CreationOrder);
+    auto* window = new TfBrowse(main);
     area->addSubWindow(window);
-    const QSize areaSize = area->viewport()->size();
-    window->setGeometry(step, step, std::max(areaSize.width() * 3 / 4, 640), std::max(areaSize.height() * 3 / 4, 360));
+    window->setGeometry(NewWindowPlace(area->viewport()->rect(), before.isEmpty() ? nullptr : before.back()));
     window->show(); // visible from its creation; activated before it has a name, so it reports nothing yet
 
     window->SetPairName(pairName);
@@ -142,6 +172,10 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main) {
     setObjectName(QStringLiteral("fBrowse"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("TALVERO - Automatic Day Trading System - Browse"));
+    // A window of its own on the desktop, carrying its caption, as the platform's child windows do: desktop
+    // tools and assistive programs find a pair's window by its name.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
     setWindowIcon(main.Images().Icon(imgChart));
     // A sizeable border and the system menu with its close box; no minimize or maximize buttons.
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -184,7 +218,8 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main) {
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setShowGrid(true);
+    FGrid->setShowGrid(false);
+    FGrid->setItemDelegate(new TColumnLinesDelegate(FGrid));
     FGrid->setWordWrap(false);
     FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     FGrid->horizontalHeader()->setHighlightSections(false);
@@ -193,7 +228,12 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main) {
     FGrid->verticalHeader()->setFixedWidth(14);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     FGrid->installEventFilter(this);
-    connect(FGrid, &QAbstractItemView::doubleClicked, this, &TfBrowse::ToolEditClick);
+    // The double click is the grid's as a whole: on a cell, on the titles or the row indicator, or on the
+    // empty space below the last row.
+    for (QWidget* part :
+         {FGrid->viewport(), FGrid->horizontalHeader()->viewport(), FGrid->verticalHeader()->viewport()}) {
+        part->installEventFilter(this);
+    }
     connect(FGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { FBrowPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     panelLayout->addWidget(FGrid, 1);
@@ -456,6 +496,15 @@ bool TfBrowse::GridKeyDown(int key) {
 }
 
 bool TfBrowse::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == FGrid->viewport() || watched == FGrid->horizontalHeader()->viewport() ||
+         watched == FGrid->verticalHeader()->viewport())) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ToolEditClick();
+            return true;
+        }
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
     // The three keys are the window's commands, whatever modifier is held; the grid never sees them.
     if (watched == FGrid && event->type() == QEvent::KeyPress) {
         if (GridKeyDown(static_cast<QKeyEvent*>(event)->key())) {
@@ -476,6 +525,17 @@ void TfBrowse::FormActivate() {
     if (!FPairName.isEmpty()) {
         QCoreApplication::postEvent(&FMain, new TPairWindowEvent(pwActivated, FPairName));
     }
+}
+
+bool TfBrowse::event(QEvent* event) {
+    const bool handled = QMdiSubWindow::event(event);
+    // Qt gives only top-level windows their caption on the desktop; this one gets it too.
+    if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::WinIdChange) {
+        if (QWindow* handle = windowHandle()) {
+            handle->setTitle(windowTitle());
+        }
+    }
+    return handled;
 }
 
 void TfBrowse::resizeEvent(QResizeEvent* event) {

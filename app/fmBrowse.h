@@ -52,6 +52,7 @@ public:
     void WriteHtmlReport();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;               // FormClose
     void resizeEvent(QResizeEvent* event) override;             // FormResize
     bool eventFilter(QObject* watched, QEvent* event) override; // GridKeyDown
