@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -38,6 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include <memory>
 
@@ -56,8 +58,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == WM_PAIRWINDOW) {
-            const auto* report = static_cast<TPairWindowEvent*>(event);
+        if (const TPairWindowEvent* report = TPairWindowEvent::From(event)) {
             if (report->Code() == pwActivated) {
                 Activated.append({report->Code(), report->Name()});
             } else if (report->Code() == pwDestroyed) {
@@ -68,7 +69,8 @@ protected:
     }
 };
 
-// A receiver that notes every WM_PAIRWINDOW event delivered to it.
+// A receiver that notes every event numbered WM_PAIRWINDOW delivered to it: a report's code, -1 for another
+// sender's event of the same number.
 class TEventTarget : public QObject {
 public:
     QList<int> Codes;
@@ -76,11 +78,22 @@ public:
 protected:
     bool event(QEvent* event) override {
         if (event->type() == WM_PAIRWINDOW) {
-            Codes.append(static_cast<TPairWindowEvent*>(event)->Code());
+            const TPairWindowEvent* report = TPairWindowEvent::From(event);
+            Codes.append(report != nullptr ? report->Code() : -1);
             return true;
         }
         return QObject::event(event);
     }
+};
+
+// Another sender's event that uses the number 1124, laid out so that reading it as a report would find code
+// 1 and a pair name.
+class TForeignEvent : public QEvent {
+public:
+    TForeignEvent() : QEvent(WM_PAIRWINDOW) {}
+    int Code = pwActivated;
+    QString Name = QStringLiteral("XXX/YYY");
+    int Count = 0;
 };
 
 // One program: a program folder with the engine, the data module, the pictures and the main window, with the
@@ -495,10 +508,19 @@ private slots:
         };
         QTest::keyClick(program.Main.get(), Qt::Key_F3);
         checkTiled();
-        // Tiled windows follow the area when the main window changes its size.
+        // Tiled once: a later resize of the frame leaves the windows where they are, until Tile again.
+        QList<QRect> tiled;
+        for (const QMdiSubWindow* window : program.Main->MdiArea()->subWindowList()) {
+            tiled << window->geometry();
+        }
+        const QSize before = program.Main->MdiArea()->viewport()->size();
         program.Main->resize(program.Main->width() - 150, program.Main->height() - 60);
-        QTRY_COMPARE(program.Main->MdiArea()->subWindowList().front()->height(),
-                     program.Main->MdiArea()->viewport()->height());
+        QTRY_VERIFY(program.Main->MdiArea()->viewport()->size() != before);
+        QTest::qWait(20);
+        for (int i = 0; i < tiled.size(); ++i) {
+            QCOMPARE(program.Main->MdiArea()->subWindowList()[i]->geometry(), tiled[i]);
+        }
+        QTest::keyClick(program.Main.get(), Qt::Key_F3);
         checkTiled();
         const QRect area = program.Main->MdiArea()->viewport()->rect();
 
@@ -554,6 +576,163 @@ private slots:
                                                           program.Folder.FilePath(QStringLiteral("readme.txt"))}));
     }
 
+    void desktopTitlesAreTheCaptionsAsWritten() {
+        // Qt appends a display name to every title the desktop shows: the program sets none.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+        TProgram program;
+        TfBrowse* window = program.Open(QStringLiteral("EUR/USD"));
+        QCOMPARE(program.Main->windowHandle()->title(), QStringLiteral("TALVERO - Forex Automatic Day Trading System"));
+        // A browse window is a window of its own on the desktop, with its pair's name.
+        QVERIFY(window->windowHandle() != nullptr);
+        QCOMPARE(window->windowHandle()->title(), QStringLiteral("EUR/USD"));
+        TAboutBox about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+        // A dialog border: no minimize or maximize box where a window manager draws the frame.
+        QVERIFY(about.windowFlags() & Qt::CustomizeWindowHint);
+        QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    }
+
+    void closeRequestsWhileAnotherProgramHasTheFocus() {
+        TProgram program;
+        for (const char* pair : {"GBP/CHF", "EUR/USD", "USD/JPY"}) {
+            program.Open(QString::fromLatin1(pair));
+        }
+        // Another program takes the focus: the program has no active window left, and the area reports no
+        // active child.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.close();
+        QTRY_VERIFY(QApplication::activeWindow() == nullptr);
+        QEvent deactivated(QEvent::ApplicationDeactivate); // what the desktop tells the program (not on offscreen)
+        QCoreApplication::sendEvent(qApp, &deactivated);
+        QTRY_VERIFY(program.Main->MdiArea()->activeSubWindow() == nullptr);
+        QVERIFY(program.Main->MdiArea()->currentSubWindow() != nullptr);
+        for (int open = 3; open > 0; --open) {
+            QVERIFY(!program.Main->close());
+            QTRY_COMPARE(program.WindowNames().size(), open - 1);
+            QVERIFY(program.Main->isVisible());
+        }
+        QVERIFY(program.Main->close());
+        QVERIFY(!program.Main->isVisible());
+    }
+
+    void doubleClickAnywhereInTheGridShowsTheRecord() {
+        TProgram program;
+        TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
+        StoreRecord(program, *window, 40000, "0930", 1.5);
+        StoreRecord(program, *window, 40001, "0930", 1.6);
+        QTableView* grid = window->Grid();
+        const int belowRows = grid->rowViewportPosition(1) + 2 * grid->rowHeight(1) + 10;
+        const struct {
+            const char* Where;
+            QWidget* Part;
+            QPoint At;
+            Qt::MouseButton Button;
+            int Shown;
+        } cases[] = {
+            {"a cell", grid->viewport(), QPoint(grid->columnViewportPosition(2) + 5, 5), Qt::LeftButton, 1},
+            {"the space below the last row", grid->viewport(), QPoint(20, belowRows), Qt::LeftButton, 1},
+            {"the row indicator", grid->verticalHeader()->viewport(), QPoint(5, 5), Qt::LeftButton, 1},
+            {"a column title", grid->horizontalHeader()->viewport(), QPoint(30, 5), Qt::LeftButton, 1},
+            {"a cell, right button", grid->viewport(), QPoint(5, 5), Qt::RightButton, 0},
+        };
+        QVERIFY(belowRows < grid->viewport()->height());
+        for (const auto& c : cases) {
+            TNoGeneratorWatch watch;
+            QTest::mouseDClick(c.Part, c.Button, {}, c.At);
+            QTest::qWait(20);
+            QVERIFY2(watch.Opened == c.Shown, c.Where);
+        }
+        // On an empty table a double click does nothing.
+        window->Table()->First();
+        program.Dm.DeleteCurrentRecord(*window->Table());
+        program.Dm.DeleteCurrentRecord(*window->Table());
+        QCOMPARE(window->Table()->RecordCount(), 0);
+        TNoGeneratorWatch watch;
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(20);
+        QCOMPARE(watch.Opened, 0);
+    }
+
+    void gridDrawsColumnLinesOnly() {
+        TProgram program;
+        TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
+        for (int day = 0; day < 3; ++day) {
+            StoreRecord(program, *window, 40000 + day, "1200", 1.5);
+        }
+        window->Table()->First(); // the second row is not selected
+        QTableView* grid = window->Grid();
+        const QImage shot = grid->viewport()->grab().toImage();
+        const int rowTop = grid->rowViewportPosition(1);
+        const int rowBottom = grid->rowViewportPosition(2) - 1;
+        const int dateRight = grid->columnViewportPosition(1) - 1;
+        const QColor lime(0, 255, 0);
+        // Inside the date column the cell's colour reaches its lower edge: no line between the rows.
+        QCOMPARE(shot.pixelColor(dateRight / 2, rowTop + 2), lime);
+        QCOMPARE(shot.pixelColor(dateRight / 2, rowBottom), lime);
+        QCOMPARE(shot.pixelColor(dateRight / 2, rowTop), lime);
+        // At its right edge a line in another colour separates it from the time column.
+        QVERIFY(shot.pixelColor(dateRight, rowTop + 2) != lime);
+        QCOMPARE(shot.pixelColor(dateRight, rowTop + 2), shot.pixelColor(dateRight, rowBottom));
+    }
+
+    void newWindowGoesAStepBelowTheNewestOpenOne() {
+        TProgram program;
+        TfBrowse* a = program.Open(QStringLiteral("GBP/CHF"));
+        TfBrowse* b = program.Open(QStringLiteral("EUR/USD"));
+        QCOMPARE(a->pos(), QPoint(0, 0));
+        const QPoint step = b->pos() - a->pos();
+        QVERIFY(step.x() > 0 && step.x() == step.y());
+        a->close();
+        QTRY_COMPARE(program.WindowNames().size(), 1);
+        TfBrowse* c = program.Open(QStringLiteral("USD/JPY"));
+        QCOMPARE(c->pos(), b->pos() + step); // not on top of b
+        // A window the user moved: the next one follows it.
+        c->move(40, 10);
+        TfBrowse* d = program.Open(QStringLiteral("EUR/GBP"));
+        QCOMPARE(d->pos(), QPoint(40, 10) + step);
+        // A step that would leave the area starts again at the top left.
+        d->move(program.Main->MdiArea()->viewport()->width() - d->width(), 0);
+        QCOMPARE(program.Open(QStringLiteral("EUR/CHF"))->pos(), QPoint(0, 0));
+    }
+
+    void aboutBoxLinksOpenOnALeftClickOnTheLabel() {
+        TProgramFolder folder(TEngine::Present);
+        TAboutBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* link = Child<QLabel>(box, "httplink");
+        const QPoint inside = link->rect().center();
+        const QPoint outside(link->width() / 2, link->height() + 20);
+        const struct {
+            const char* Gesture;
+            Qt::MouseButton Press; // NoButton: no press before the release
+            Qt::MouseButton Release;
+            QPoint ReleaseAt;
+            int Opened;
+        } cases[] = {
+            {"left click on the label", Qt::LeftButton, Qt::LeftButton, inside, 1},
+            {"right click on the label", Qt::RightButton, Qt::RightButton, inside, 0},
+            {"middle click on the label", Qt::MiddleButton, Qt::MiddleButton, inside, 0},
+            {"left press, release outside", Qt::LeftButton, Qt::LeftButton, outside, 0},
+            {"left release without a press", Qt::NoButton, Qt::LeftButton, inside, 0},
+        };
+        for (const auto& c : cases) {
+            folder.ShellOpened.clear();
+            if (c.Press != Qt::NoButton) {
+                QTest::mousePress(link, c.Press, {}, inside);
+            }
+            QTest::mouseRelease(link, c.Release, {}, c.ReleaseAt);
+            QVERIFY2(folder.ShellOpened.size() == c.Opened, c.Gesture);
+        }
+        folder.ShellOpened.clear();
+        QTest::mouseClick(Child<QLabel>(box, "mailto"), Qt::LeftButton);
+        QCOMPARE(folder.ShellOpened.size(), 1);
+        QVERIFY(folder.ShellOpened[0].startsWith(QStringLiteral("mailto:")));
+    }
+
     void otherCodesPassThroughUntouched() {
         TProgram program;
         program.Open(QStringLiteral("GBP/CHF"));
@@ -563,8 +742,11 @@ private slots:
         for (const int code : {0, 3}) {
             QCoreApplication::postEvent(&target, new TPairWindowEvent(code, QStringLiteral("XXX/YYY"), 0));
         }
+        // Events of the same number from elsewhere are not read as reports, whatever they hold.
+        QCoreApplication::postEvent(&target, new QEvent(WM_PAIRWINDOW));
+        QCoreApplication::postEvent(&target, new TForeignEvent);
         QCoreApplication::processEvents();
-        QCOMPARE(target.Codes, (QList<int>{0, 3}));
+        QCOMPARE(target.Codes, (QList<int>{0, 3, -1, -1}));
         QCOMPARE(program.Panel(1), panel1);
         QCOMPARE(program.Panel(2), panel2);
     }
@@ -572,7 +754,7 @@ private slots:
 
 int main(int argc, char** argv) {
     UseTestLocale();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     TestWorkspace test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -209,6 +209,48 @@ private slots:
         QCOMPARE(rec.Price64, 1.0);
     }
 
+    void accessKeysPressTheFirstButtonThatCanBePressed_data() {
+        QTest::addColumn<bool>("sixPrices");    // Start can be pressed
+        QTest::addColumn<bool>("currentPrice"); // Save can be pressed
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed"); // empty: none
+        QTest::newRow("Alt+S, Start and Save enabled") << true << true << int(Qt::Key_S) << QStringLiteral("bStart");
+        QTest::newRow("Alt+S, only Save enabled") << false << true << int(Qt::Key_S) << QStringLiteral("bSave");
+        QTest::newRow("Alt+S, neither enabled") << false << false << int(Qt::Key_S) << QString();
+        QTest::newRow("Alt+R") << false << false << int(Qt::Key_R) << QStringLiteral("bReset");
+        QTest::newRow("Alt+U") << false << false << int(Qt::Key_U) << QStringLiteral("bHelp");
+    }
+
+    void accessKeysPressTheFirstButtonThatCanBePressed() {
+        QFETCH(bool, sixPrices);
+        QFETCH(bool, currentPrice);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        TProgramFolder folder(TEngine::Missing); // Start and the user guide do nothing further
+        TSignalRec rec = sixPrices ? ExampleRecord() : MakeEmptySignalRec("GBP/CHF");
+        if (currentPrice) {
+            rec.Current = 2.3;
+        }
+        QStringList clicked;
+        RunGenerator(rec, [&](TfInput& dialog) {
+            Activate(dialog);
+            QCOMPARE(Child<QPushButton>(dialog, "bStart")->isEnabled(), sixPrices);
+            QCOMPARE(Child<QPushButton>(dialog, "bSave")->isEnabled(), currentPrice);
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                QObject::connect(button, &QPushButton::clicked,
+                                 [&clicked, button] { clicked << button->objectName(); });
+            }
+            QTest::keyClick(&dialog, static_cast<Qt::Key>(key), Qt::AltModifier);
+            if (pressed.isEmpty()) {
+                QTest::qWait(300);
+            } else {
+                QTRY_VERIFY(!clicked.isEmpty());
+            }
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(clicked, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    }
+
     void resetClearsThePricesOnly() {
         TProgramFolder folder(TEngine::Missing);
         TSignalRec rec = ExampleRecord();
