@@ -2,6 +2,7 @@
 
 #include "uFonts.h"
 #include "uForexAPI.h"
+#include "uImageList.h"
 #include "uPlatform.h"
 #include "uProduct.h"
 
@@ -9,7 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
@@ -45,22 +46,6 @@ private:
     bool FLeftPressed = false;
 };
 
-// The program's icon: a chart line rising over a blue tile.
-QPixmap ProgramPicture() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 96), 1));
-    p.setBrush(QColor(32, 64, 176));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 4, 4);
-    p.setPen(QPen(QColor(255, 255, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(4, 24), QPointF(11, 17), QPointF(17, 21), QPointF(27, 7)}));
-    p.setPen(QPen(QColor(0, 224, 0), 2));
-    p.drawLine(QPointF(4, 28), QPointF(28, 28));
-    return pixmap;
-}
-
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -84,7 +69,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setGeometry(8, 8, 32, 32);
     icon->setScaledContents(true);
-    icon->setPixmap(ProgramPicture());
+    icon->setPixmap(QPixmap::fromImage(ProgramIconImage(32)));
 
     auto* product = new QLabel(QStringLiteral("TALVERO"), panel);
     product->setObjectName(QStringLiteral("Product"));

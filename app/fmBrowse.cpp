@@ -595,8 +595,8 @@ void TfBrowse::RefreshChart() {
 }
 
 void TfBrowse::WriteHtmlReport() {
-    const QString html = AppFilePath(QStringLiteral("talvero.htm"));
-    const QString picture = AppFilePath(QStringLiteral("talvero.bmp"));
+    const QString html = DataFilePath(QStringLiteral("talvero.htm"));
+    const QString picture = DataFilePath(QStringLiteral("talvero.bmp"));
     RefreshChart(); // whether the chart shows or not: the picture is drawn from fresh series
     // A hidden chart keeps the width it last had (or its first width); the tables are never narrower than 680.
     const int reportWidth = std::max(FChart->width(), MinReportWidth);

@@ -48,7 +48,7 @@ public:
 
     // Refills the chart's three series from the table, oldest row at the left.
     void RefreshChart();
-    // Writes "talvero.bmp" and "talvero.htm" next to the program and opens the report.
+    // Writes "talvero.bmp" and "talvero.htm" in the data folder and opens the report.
     void WriteHtmlReport();
 
 protected:

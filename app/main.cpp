@@ -3,6 +3,7 @@
 #include "TApplication.h"
 #include "fmMain.h"
 #include "uDM.h"
+#include "uForexAPI.h"
 #include "uImageList.h"
 
 #include <cstdio>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     }
     TApplication application(argc, argv);
     TApplication::InstallPlatformServices();
+    ChooseDataFolder(); // next to the program, or the user's data folder when the program's is read-only
     Tdm dm;
     const TImageList images;
     TfMain fMain(dm, images);

@@ -82,7 +82,7 @@ QString CurrencyFilePath(const QString& name) {
             kept += c;
         }
     }
-    return AppFilePath(kept + QStringLiteral(".kvt"));
+    return DataFilePath(kept + QStringLiteral(".kvt"));
 }
 
 QStringList SignalColumnNames() {

@@ -19,7 +19,7 @@ inline constexpr int PruneAgeDays = 6584;
 inline constexpr int TableBufferSize = 32768;
 inline constexpr char TimeEditMask[] = "!90:00;0; ";
 
-// Full path of the pair's data file: the program's directory and the name's letters, digits and "_" with
+// Full path of the pair's data file: the data folder (DataFilePath) and the name's letters, digits and "_" with
 // ".kvt" ("EUR/USD" gives EURUSD.kvt).
 QString CurrencyFilePath(const QString& name);
 

@@ -52,6 +52,17 @@ QString AppFilePath(const QString& name) {
     return JoinAppPath(platform::ProgramDirectory(), name, platform::PathSeparator);
 }
 
+QString DataFilePath(const QString& name) {
+    return JoinAppPath(platform::DataDirectory(), name, platform::PathSeparator);
+}
+
+void ChooseDataFolder(const platform::TWritableProbe& writable) {
+    const QString failure = platform::ChooseDataDirectory(writable);
+    if (!failure.isEmpty()) {
+        ShowError(failure);
+    }
+}
+
 bool EngineExists() {
     return FileExists(EnginePath());
 }

@@ -19,6 +19,13 @@ struct TSignalRec;
 // separator collapsed.
 QString AppFilePath(const QString& name);
 
+// Full path of a file the program writes: a pair's data file or a report file, in the data folder
+// (platform::DataDirectory), joined as AppFilePath joins.
+QString DataFilePath(const QString& name);
+
+// Chooses the data folder, once at start; a data folder that cannot be created is shown with ShowError.
+void ChooseDataFolder(const platform::TWritableProbe& writable = platform::DirectoryWritable);
+
 // The rule behind AppFilePath, on a given directory and separator.
 QString JoinAppPath(const QString& directory, const QString& name, QChar separator);
 

@@ -205,3 +205,19 @@ TImageList::TImageList() {
         FIcons.append(QIcon(Paint(draw)));
     }
 }
+
+QImage ProgramIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0); // drawn on a 32-pixel grid
+    p.setPen(QPen(QColor(0, 0, 96), 1));
+    p.setBrush(QColor(32, 64, 176));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 4, 4);
+    p.setPen(QPen(QColor(255, 255, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(4, 24), QPointF(11, 17), QPointF(17, 21), QPointF(27, 7)}));
+    p.setPen(QPen(QColor(0, 224, 0), 2));
+    p.drawLine(QPointF(4, 28), QPointF(28, 28));
+    return image;
+}

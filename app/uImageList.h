@@ -4,6 +4,7 @@
 // index. They are painted in code, so the program ships no picture files.
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 
 enum TImageIndex {
@@ -33,3 +34,7 @@ public:
 private:
     QList<QIcon> FIcons;
 };
+
+// The program's icon, a chart line rising over a blue tile, drawn size pixels square: the about box shows it,
+// and the desktop's icons are rendered from it.
+QImage ProgramIconImage(int size);

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #if defined(_WIN32)
@@ -20,6 +24,24 @@ namespace {
 QString& ProgramDirectoryOverride() {
     static QString dir;
     return dir;
+}
+
+// The user's data folder once ChooseDataDirectory has chosen it; empty while the program writes next to itself.
+QString& ChosenDataDirectory() {
+    static QString dir;
+    return dir;
+}
+
+// Creates dir with its parents; the failure's text, or empty.
+QString CreateDirectory(const QString& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(dir).toStdString()), error);
+    if (error || !QFileInfo(dir).isDir()) {
+        return QStringLiteral("Cannot create the data folder \"%1\". %2")
+            .arg(QDir::toNativeSeparators(dir),
+                 error ? QString::fromLocal8Bit(error.message().c_str()) : QStringLiteral("It is no folder."));
+    }
+    return {};
 }
 
 TShellOpenHandler& ShellHandler() {
@@ -60,6 +82,44 @@ QString ProgramDirectory() {
 
 void SetProgramDirectory(const QString& dir) {
     ProgramDirectoryOverride() = dir.isEmpty() ? QString() : WithTrailingSeparator(dir);
+}
+
+bool DirectoryWritable(const QString& dir) {
+    const QFileInfo info(dir);
+    if (!info.isDir() || !info.isWritable()) {
+        return false;
+    }
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".talvero-probe-XXXXXX")));
+    return probe.open(); // removed again when probe goes
+}
+
+QString DataDirectory() {
+    const QString& chosen = ChosenDataDirectory();
+    if (chosen.isEmpty()) {
+        return ProgramDirectory();
+    }
+    if (!QFileInfo(chosen).isDir()) {
+        CreateDirectory(chosen); // a failure shows when the file in it cannot be created
+    }
+    return chosen;
+}
+
+QString ChooseDataDirectory(const TWritableProbe& writable) {
+    ChosenDataDirectory().clear();
+    if (writable(ProgramDirectory())) {
+        return {};
+    }
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) {
+        return QStringLiteral("The program's folder \"%1\" is read-only and there is no data folder for the user.")
+            .arg(QDir::toNativeSeparators(ProgramDirectory()));
+    }
+    ChosenDataDirectory() = WithTrailingSeparator(dir);
+    return CreateDirectory(dir);
+}
+
+void ResetDataDirectory() {
+    ChosenDataDirectory().clear();
 }
 
 TDynamicLibrary::TDynamicLibrary(const QString& path) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's one layer over the platform: where the program lives, loading the engine library, the
-// shell's "open" action and the local clock. Windows and the core call these, never the platform directly.
+// The program's one layer over the platform: where the program lives and where it writes, loading the engine
+// library, the shell's "open" action and the local clock. Windows and the core call these, never the platform directly.
 
 #include <QDateTime>
 #include <QString>
@@ -31,6 +31,24 @@ QString ProgramDirectory();
 
 // Makes ProgramDirectory answer dir instead (tests place their files there); an empty dir restores it.
 void SetProgramDirectory(const QString& dir);
+
+// Whether the program can create files in dir: the permission check, then a probe file created and removed,
+// since permissions alone do not tell for every file system.
+bool DirectoryWritable(const QString& dir);
+
+// Where the program keeps the files it writes (the pairs' data files and the report), with its trailing
+// separator: the program's directory, or the user's data folder for the program when ChooseDataDirectory
+// found the program's directory read-only. The user's folder is created again when it has gone missing.
+QString DataDirectory();
+
+// Makes the choice behind DataDirectory, once at start: the program's directory when writable() says the
+// program can write there, else QStandardPaths' AppDataLocation, created when missing. Gives the failure's
+// text when that folder is needed and cannot be created (DataDirectory then still names it), else empty.
+using TWritableProbe = std::function<bool(const QString& dir)>;
+QString ChooseDataDirectory(const TWritableProbe& writable = DirectoryWritable);
+
+// Back to writing next to the program, as before any choice (tests).
+void ResetDataDirectory();
 
 // A shared library loaded by full path for as long as the object lives.
 class TDynamicLibrary {

@@ -57,15 +57,11 @@ void LoadAndUnload(benchmark::State& state, const char* path) {
     }
 }
 
-// An empty library linked the toolchain's default way, and one linked with the engine's link options.
+// An empty library linked as the engine is: the floor that BM_EngineLoadCallUnload is measured against.
 void BM_EmptyLibraryLoadUnload(benchmark::State& state) {
     LoadAndUnload(state, EMPTY_LIBRARY_PATH);
 }
 BENCHMARK(BM_EmptyLibraryLoadUnload);
-void BM_EmptyLibraryEngineFlagsLoadUnload(benchmark::State& state) {
-    LoadAndUnload(state, EMPTY_LIBRARY_ENGINE_FLAGS_PATH);
-}
-BENCHMARK(BM_EmptyLibraryEngineFlagsLoadUnload);
 
 } // namespace
 

@@ -1,0 +1,96 @@
+// Drives the program installed in a read-only folder (TALVERO_INSTALLED_DIR, set by InstalledLayout.sh) as a
+// user would: the same start as the program's own, a GBP/CHF record stored through the generator dialog and
+// the HTML report written. The files must land in the user's data folder, $XDG_DATA_HOME/TALVERO/sigdesk.
+
+#include "GuiTestSupport.h"
+#include "TApplication.h"
+#include "WorkedExample.h"
+#include "fmAbout.h"
+#include "fmBrowse.h"
+#include "fmInput.h"
+#include "fmMain.h"
+#include "uDM.h"
+#include "uForexAPI.h"
+#include "uImageList.h"
+#include "uPlatform.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TestInstalledProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void storesAndReportsInTheUserDataFolder() {
+        const QString installed = qEnvironmentVariable("TALVERO_INSTALLED_DIR");
+        const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        QVERIFY2(!installed.isEmpty() && !dataHome.isEmpty(), "run by InstalledLayout.sh");
+        const QString userFolder = dataHome + QStringLiteral("/TALVERO/sigdesk/");
+
+        // The program's start, from its installed folder.
+        platform::SetProgramDirectory(installed);
+        TBoxRecorder boxes;
+        TApplication::InstallPlatformServices();
+        QStringList opened;
+        platform::SetShellOpenHandler([&](const QString& target) { opened << target; });
+        ChooseDataFolder();
+        QCOMPARE(platform::DataDirectory(), userFolder);
+        QVERIFY(EngineExists());
+
+        Tdm dm;
+        const TImageList images;
+        TfMain fMain(dm, images);
+        QTimer aboutBoxes; // the about box of the first showing is closed as soon as it appears
+        connect(&aboutBoxes, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+                box->accept();
+            }
+        });
+        aboutBoxes.start(5);
+        fMain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fMain));
+
+        TfBrowse* window = TfBrowse::OpenBrowseWindow(fMain, QStringLiteral("GBP/CHF"));
+        QVERIFY(window != nullptr);
+        WhenGeneratorOpens([](TfInput& dialog) {
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            const TSignalRec example = WorkedExampleRecord();
+            TypePrice(dialog, "eHigh", QString::number(example.Highest));
+            TypePrice(dialog, "eCurrent", QString::number(example.Current));
+            TypePrice(dialog, "eLow", QString::number(example.Lowest));
+            TypePrice(dialog, "ePrice24", QString::number(example.Price24));
+            TypePrice(dialog, "ePrice48", QString::number(example.Price48));
+            TypePrice(dialog, "ePrice64", QString::number(example.Price64));
+            auto* start = Child<QPushButton>(dialog, "bStart");
+            QVERIFY(start->isEnabled());
+            start->click(); // returns after the computing wait
+            auto* save = Child<QPushButton>(dialog, "bSave");
+            QVERIFY(save->isEnabled());
+            save->click();
+        });
+        Child<QAction>(*window, "ToolNew")->trigger();
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(window->Table()->RecordCount(), 1);
+
+        Child<QAction>(*window, "ToolHTML")->trigger();
+        QCOMPARE(opened, QStringList{userFolder + QStringLiteral("talvero.htm")});
+        for (const TMessageRequest& box : boxes.Messages) {
+            qWarning("message box: %s", qPrintable(box.Text));
+        }
+        QVERIFY(boxes.Messages.isEmpty());
+        for (const char* name : {"GBPCHF.kvt", "talvero.htm", "talvero.bmp"}) {
+            QVERIFY2(QFileInfo(userFolder + QString::fromLatin1(name)).size() > 0, name);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    UseTestLocale();
+    TApplication application(argc, argv);
+    TestInstalledProgram test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "InstalledProgram.moc"
