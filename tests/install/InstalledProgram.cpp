@@ -42,14 +42,20 @@ private slots:
         const TImageList images;
         TfMain fMain(dm, images);
         QTimer aboutBoxes; // the about box of the first showing is closed as soon as it appears
-        connect(&aboutBoxes, &QTimer::timeout, [] {
+        int aboutBoxesShown = 0;
+        connect(&aboutBoxes, &QTimer::timeout, [&aboutBoxesShown] {
             if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+                ++aboutBoxesShown;
                 box->accept();
             }
         });
         aboutBoxes.start(5);
         fMain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fMain));
+        // The generator can take the focus only once the about box has gone.
+        QTRY_COMPARE_WITH_TIMEOUT(aboutBoxesShown, 1, 5000);
+        fMain.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fMain));
 
         TfBrowse* window = TfBrowse::OpenBrowseWindow(fMain, QStringLiteral("GBP/CHF"));
         QVERIFY(window != nullptr);
