@@ -2,6 +2,7 @@
 
 #include "uFonts.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uPlatform.h"
 #include "uProduct.h"
 
@@ -22,7 +23,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         QLabel::mouseReleaseEvent(event);
-        FOnClick();
+        RunGuarded(FOnClick);
     }
 
 private:
