@@ -456,7 +456,7 @@ void TfInput::FormClose() {
 
 bool TfInput::FormKeyDown(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        bHelpClick();
+        RunGuarded([this] { bHelpClick(); });
         return true;
     }
     return false;
@@ -774,7 +774,7 @@ void TfInput::keyPressEvent(QKeyEvent* event) {
     // Escape is Close, the dialog's cancel button, as long as it can be pressed.
     if (event->matches(QKeySequence::Cancel)) {
         if (bClose->isVisible() && bClose->isEnabled()) {
-            bCloseClick();
+            RunGuarded([this] { bCloseClick(); });
         }
         event->accept();
         return;

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 // Fixed labels stop here: beyond, a label would run to more characters than an axis has room for.
 constexpr double FixedLabelLimit = 1e15;
 constexpr int MaxFixedDecimals = 8;
+// The mini chart is small: a longer tick label goes in exponent form.
+constexpr int MaxTickLabelLength = 8;
 // A step is never smaller than this share of the magnitude, so that adding it always moves a value.
 constexpr double MinRelativeStep = 1e-9;
 
@@ -22,6 +25,14 @@ int StepDecimals(double step) {
         }
     }
     return MaxFixedDecimals;
+}
+
+// The step from 1, 2 and 5 times a power of ten nearest at or above raw (a positive finite number): steps
+// whose decimals write every tick exactly.
+double WholeDigitStep(double raw) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double ratio = raw / magnitude;
+    return (ratio <= 1.0 ? 1.0 : ratio <= 2.0 ? 2.0 : ratio <= 5.0 ? 5.0 : 10.0) * magnitude;
 }
 
 } // namespace
@@ -84,7 +95,7 @@ TLogScale LogScaleFor(double low, double high) {
     }
     // A flat line gets a band of 0.2 % around it.
     const double span = std::max(high - low, high * 0.002);
-    double step = NiceStep(span / 2.0);
+    double step = WholeDigitStep(span / 2.0);
     // Each round at least doubles the step, and a step of the span's size always fits: few rounds.
     for (int round = 0; round < 64; ++round) {
         scale.Low = std::floor(low / step + 1e-9) * step;
@@ -96,7 +107,7 @@ TLogScale LogScaleFor(double low, double high) {
         if ((scale.High - scale.Low) / step < 2.5) {
             break;
         }
-        step = NiceStep(step * 1.5);
+        step = WholeDigitStep(step * 1.5);
     }
     // The round ends may miss the prices by a rounding hair; the logarithmic axis cannot start at 0.
     scale.Low = scale.Low > 0.0 ? std::min(scale.Low, low) : low;
@@ -122,11 +133,33 @@ TLogScale LogScaleFor(double low, double high) {
 }
 
 QString LogTickLabel(double tick, int decimals, QChar decimalSeparator) {
-    if (decimals > MaxFixedDecimals || !(std::fabs(tick) < FixedLabelLimit)) {
+    if (decimals <= MaxFixedDecimals && std::fabs(tick) < FixedLabelLimit) {
+        TNumberSeparators separators;
+        separators.Decimal = decimalSeparator;
+        const QString format = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+        const QString fixed = FormatFloat(format, tick, separators);
+        if (fixed.size() <= MaxTickLabelLength) {
+            return fixed;
+        }
+    }
+    if (!std::isfinite(tick) || tick == 0.0) {
         return FloatToStr(tick, decimalSeparator);
     }
-    TNumberSeparators separators;
-    separators.Decimal = decimalSeparator;
-    const QString format = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
-    return FormatFloat(format, tick, separators);
+    // As many significant digits as the step's decimals ask for: d.ddE<exponent>, trailing zeros dropped.
+    const double exponent = std::floor(std::log10(std::fabs(tick)));
+    const int digits = static_cast<int>(std::clamp(exponent + decimals + 1, 1.0, 15.0));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, tick);
+    QString mantissa = QString::fromLatin1(text).section(u'e', 0, 0);
+    const int power = QString::fromLatin1(text).section(u'e', 1, 1).toInt();
+    if (mantissa.contains(u'.')) {
+        while (mantissa.endsWith(u'0')) {
+            mantissa.chop(1);
+        }
+        if (mantissa.endsWith(u'.')) {
+            mantissa.chop(1);
+        }
+    }
+    mantissa.replace(u'.', decimalSeparator);
+    return mantissa + QStringLiteral("E") + QString::number(power);
 }

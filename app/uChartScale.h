@@ -46,6 +46,6 @@ struct TLogScale {
 // round prices to label. Anything else gives 1 to 10 without labels.
 TLogScale LogScaleFor(double low, double high);
 
-// A tick label of a TLogScale: the tick with the scale's decimals; the shortest general form when that would
-// take more than 8 decimals or more than 15 integer digits.
+// A tick label of a TLogScale: the tick with the scale's decimals while that takes at most 8 characters; else
+// the exponent form with the significant digits those decimals ask for ("1.2E14", "5E-300").
 QString LogTickLabel(double tick, int decimals, QChar decimalSeparator);

@@ -75,7 +75,7 @@ TEST(ChartScale, LogScaleIsValidForEveryRange) {
         for (const double tick : scale.Ticks) {
             EXPECT_GT(tick, 0.0);
             EXPECT_LE(tick, scale.High * (1 + 1e-9));
-            EXPECT_LE(LogTickLabel(tick, scale.Decimals, u'.').size(), 24);
+            EXPECT_LE(LogTickLabel(tick, scale.Decimals, u'.').size(), 12);
         }
         if (IsLogPlottable(low) && IsLogPlottable(high)) {
             EXPECT_LE(scale.Low, low);
@@ -93,6 +93,9 @@ TEST(ChartScale, LogScaleLabelsRoundPrices) {
     }
     EXPECT_EQ(labels, QStringList({"1.2", "1.4", "1.6"}));
     EXPECT_EQ(LogTickLabel(2e300, 0, u'.'), "2E300");
+    EXPECT_EQ(LogTickLabel(1.2e14, 0, u'.'), "1.2E14");
+    EXPECT_EQ(LogTickLabel(5e-300, 300, u','), "5E-300");
+    EXPECT_EQ(LogTickLabel(1234.5, 1, u','), "1234,5");
 }
 
 TEST(DisplayTexts, ExtremesShowShortly) {
