@@ -197,6 +197,22 @@ private:
     std::thread FThread;
 };
 
+// Qt's complaints about what the charts were given (a NaN or reversed axis range, a value the logarithmic axis
+// cannot take): the charts must never give them cause. Collected by the message handler, read after each step.
+QStringList& ChartComplaints() {
+    static QStringList complaints;
+    return complaints;
+}
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+void CollectChartComplaints(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("invalid range")) || message.contains(QLatin1String("Logarithms of"))) {
+        ChartComplaints() << message;
+    }
+    PreviousMessageHandler(type, context, message);
+}
+
 // A data file of the program's 14 columns, with types and sizes a file may give them, holding rows of the
 // given values: DATE, TIME and the twelve prices.
 struct TRowValues {
@@ -284,6 +300,10 @@ class TestRobustness : public QObject {
         ++FActions;
         FSlowest = std::max(FSlowest, timer.elapsed());
         const qint64 resident = ResidentMb();
+        if (!ChartComplaints().isEmpty()) {
+            Fail(QStringLiteral("Qt: \"%1\" after %2").arg(ChartComplaints().join(QStringLiteral("; ")), name));
+            ChartComplaints().clear();
+        }
         if (!answered) {
             Fail(QStringLiteral("no answer within %1 ms after %2").arg(AnswerBoundMs).arg(name));
         } else if (resident > MemoryLimitMb) {
@@ -715,6 +735,7 @@ class TestRobustness : public QObject {
 
 private slots:
     void initTestCase() {
+        PreviousMessageHandler = qInstallMessageHandler(CollectChartComplaints);
         QStandardPaths::setTestModeEnabled(true);
         TfInput::SetTickInterval(1);
     }
