@@ -69,7 +69,12 @@ constexpr int DefaultSeconds = 40;
 constexpr qint64 AnswerBoundMs = 10000;
 // A step that runs this long is a hang: the watchdog ends the program.
 constexpr qint64 HangMs = 60000;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVERO_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TALVERO_ADDRESS_SANITIZER)
 constexpr qint64 MemoryLimitMb = 2500; // the sanitizer's shadow memory and quarantine come on top
 #else
 constexpr qint64 MemoryLimitMb = 600;
@@ -775,6 +780,8 @@ private slots:
 
     // The cases above, the files that ever failed and the texts that ever failed in an edit.
     void keptCasesStayHarmless() {
+        QElapsedTimer clock;
+        clock.start();
         TProgram program;
         TCases cases = WrittenCases();
         for (const QString& file : KeptCases("*.kvt")) {
@@ -802,7 +809,7 @@ private slots:
                 WorkNewRecord(program, Pairs[0], QStringList(6, line), true);
             }
         }
-        Report("kept cases", 0);
+        Report("kept cases", clock.elapsed() / 1000);
         QVERIFY2(FFailures.isEmpty(), qPrintable(FFailures.join(u'\n')));
     }
 
