@@ -395,7 +395,11 @@ class TestRobustness : public QObject {
 
     QList<TRowValues> ExtremeRows() {
         QList<TRowValues> rows;
-        const int count = FRandom.bounded(8) == 0 ? FRandom.bounded(100, 200) : FRandom.bounded(1, 12);
+        // Mostly a few rows, now and then more than the program keeps, rarely thousands.
+        const int size = FRandom.bounded(40);
+        const int count = size == 0  ? FRandom.bounded(1000, 3000)
+                          : size < 5 ? FRandom.bounded(100, 200)
+                                     : FRandom.bounded(1, 12);
         for (int r = 0; r < count; ++r) {
             TRowValues row;
             row.Day = FRandom.bounded(3) == 0 ? AnyDouble()
