@@ -224,6 +224,7 @@ struct TRowValues {
     double Day = 0;
     QString Time;
     double Prices[12] = {};
+    QString DayText; // the DATE of a file whose DATE column holds text
 };
 
 void WriteDataFile(const QString& path, const QString& dateType, int timeSize, const QList<TRowValues>& rows) {
@@ -236,7 +237,7 @@ void WriteDataFile(const QString& path, const QString& dateType, int timeSize, c
     table.Open();
     for (const TRowValues& row : rows) {
         table.Append();
-        table.SetValue(0, row.Day);
+        table.SetValue(0, dateType == QLatin1String("String") ? TFieldValue(row.DayText) : TFieldValue(row.Day));
         table.SetValue(1, row.Time);
         for (int i = 0; i < 12; ++i) {
             table.SetValue(2 + i, row.Prices[i]);
@@ -728,6 +729,18 @@ class TestRobustness : public QObject {
             }
             WriteDataFile(path, QStringLiteral("Float"), 4, rows);
         };
+        // A damaged file may give DATE any type: as text it is shown as it stands, in the grid, the chart's
+        // labels and the report.
+        auto everyDateText = [](const QString& path) {
+            QList<TRowValues> rows;
+            for (const QString& text : {QString(20000, u'<'), QStringLiteral("<b>").repeated(5000), QString(),
+                                        QStringLiteral("31/12/9999"), QString(5000, QChar(0x4E2D))}) {
+                TRowValues row{0, QStringLiteral("0930"), {}, text};
+                std::fill(std::begin(row.Prices), std::end(row.Prices), 1.25);
+                rows << row;
+            }
+            WriteDataFile(path, QStringLiteral("String"), 4, rows);
+        };
         return {
             {QStringLiteral("current 1.5, 24 hours ago 1.2e308"),
              [](const QString& path) {
@@ -739,6 +752,7 @@ class TestRobustness : public QObject {
             {QStringLiteral("every extreme in every column"), everyExtreme},
             {QStringLiteral("prices near the largest double"), nearLargest},
             {QStringLiteral("day numbers of every kind"), everyDay},
+            {QStringLiteral("dates as long texts"), everyDateText},
         };
     }
 
