@@ -2,6 +2,7 @@
 
 #include "TFailure.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uMessageBox.h"
 #include "uPlatform.h"
 
@@ -87,11 +88,6 @@ void SubstituteMissingFonts() {
                                {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
 }
 
-void ShowUncaughtFailure(const QString& message) {
-    ShowMessageBox(QApplication::activeWindow(),
-                   {TMessageKind::Error, QStringLiteral("Error"), message, {TMessageButton::Ok}});
-}
-
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -117,9 +113,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const TFailure& failure) {
-        ShowUncaughtFailure(failure.Message());
+        ShowHandlerFailure(failure.Message());
     } catch (const std::exception& error) {
-        ShowUncaughtFailure(QString::fromLocal8Bit(error.what()));
+        ShowHandlerFailure(QString::fromLocal8Bit(error.what()));
     }
     return false;
 }

@@ -46,6 +46,7 @@ private:
 TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAcceptDrops(false);
+    setMaxLength(MaxTextLength);
     setValidator(new TNumValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!FShowing && FEditing) {
@@ -58,6 +59,7 @@ TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
 bool TNumEdit::IsTypeable(const QString& text, int decimals, QChar decimalSeparator) {
     bool separatorSeen = false;
     int decimalsSeen = 0;
+    int integerDigits = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'-' && i == 0) {
@@ -70,7 +72,7 @@ bool TNumEdit::IsTypeable(const QString& text, int decimals, QChar decimalSepara
         if (c < u'0' || c > u'9') {
             return false;
         }
-        if (separatorSeen && ++decimalsSeen > decimals) {
+        if (separatorSeen ? ++decimalsSeen > decimals : ++integerDigits > MaxIntegerDigits) {
             return false;
         }
     }
@@ -96,6 +98,9 @@ double TNumEdit::ParseValue(const QString& text, const TNumberSeparators& separa
 QString TNumEdit::PlainText(double value, int decimals, QChar decimalSeparator) {
     if (!std::isfinite(value)) {
         return {};
+    }
+    if (!(std::fabs(value) < FormatLimit)) {
+        return RoundTripText(value, decimalSeparator);
     }
     const QString format = QStringLiteral("0.") + QString(decimals, u'#');
     TNumberSeparators separators;

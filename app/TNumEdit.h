@@ -3,6 +3,12 @@
 // The price edit: a floating value kept as plain text with at most Decimals() decimals. With the focus the
 // user edits the plain text; without it the edit shows the value through its display format (",0.0000;-,0.0000"
 // and the like), with the user's separators.
+//
+// What typing and pasting accept: an optional leading minus, at most MaxIntegerDigits digits, and one decimal
+// separator followed by at most Decimals() digits. Whatever is typed or pasted is therefore a number below
+// 1e15 in magnitude: never an infinity or a NaN, and a text that breaks the rule is refused whole (with a beep
+// when typed). A value set from a record that has no such text (1e15 or more) gets the shortest text that reads
+// back as the same value ("1.2E308"); the user replaces it whole.
 
 #include "uDisplayFormat.h"
 
@@ -16,10 +22,14 @@ class TNumEdit : public QLineEdit {
 public:
     explicit TNumEdit(QWidget* parent = nullptr);
 
+    static constexpr int MaxIntegerDigits = 15;
+    // The longest plain text: a minus, the integer digits, the separator and the most decimals.
+    static constexpr int MaxTextLength = 1 + MaxIntegerDigits + 1 + 15;
+
     // The value of the plain text; an empty text, or one that is no finite number, reads as 0.
     double Value() const;
     // Writes value as plain text: at most Decimals() decimals, no group separators, trailing zeros dropped,
-    // zero (and a value that is no finite number) as an empty text.
+    // zero (and a value that is no finite number) as an empty text; from 1e15 on the shortest exponent form.
     void SetValue(double value);
 
     int Decimals() const { return FDecimals; }
@@ -34,13 +44,14 @@ public:
     const QString& EditText() const { return FText; }
     void SetEditText(const QString& text);
 
-    // Whether typing may leave text in the edit: an optional leading minus, digits, and at most one decimal
-    // separator followed by at most decimals digits.
+    // Whether typing may leave text in the edit: an optional leading minus, at most MaxIntegerDigits digits,
+    // and at most one decimal separator followed by at most decimals digits.
     static bool IsTypeable(const QString& text, int decimals, QChar decimalSeparator);
     // The number in text: the group separator ignored, "." and "," (where not the group separator) and the
     // decimal separator taken as the decimal point; 0 when empty or no finite number.
     static double ParseValue(const QString& text, const TNumberSeparators& separators);
-    // The plain text of value with at most decimals decimals; empty for zero.
+    // The plain text of value with at most decimals decimals; empty for zero and for what is no finite number;
+    // the shortest exponent form that reads back as value from 1e15 on.
     static QString PlainText(double value, int decimals, QChar decimalSeparator);
 
 signals:

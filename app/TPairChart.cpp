@@ -1,6 +1,7 @@
 #include "TPairChart.h"
 
 #include "TFailure.h"
+#include "uChartScale.h"
 #include "uFonts.h"
 #include "uSaveFile.h"
 
@@ -50,25 +51,6 @@ constexpr int WheelStepsPerView = 10;   // one wheel step scrolls a tenth of the
 
 // Rows of one day share their date, but the axis wants distinct labels: repeats get zero-width spaces.
 constexpr QChar Invisible(0x200B);
-
-// The step from 1, 2, 2.5 and 5 times a power of ten nearest above raw.
-qreal NiceStep(qreal raw) {
-    const qreal power = std::pow(10.0, std::floor(std::log10(raw)));
-    const qreal fraction = raw / power;
-    const qreal nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 2.5 ? 2.5 : fraction <= 5 ? 5 : 10;
-    return nice * power;
-}
-
-// Decimals needed to write step exactly (at most 8).
-int StepDecimals(qreal step) {
-    for (int decimals = 0; decimals < 8; ++decimals) {
-        const qreal scaled = step * std::pow(10.0, decimals);
-        if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled) {
-            return decimals;
-        }
-    }
-    return 8;
-}
 
 } // namespace
 
@@ -193,11 +175,12 @@ void TPairChart::AddPoint(double current, double highest, double lowest, const Q
 void TPairChart::FinishPoints() {
     FHasPrices = false;
     for (int i = 0; i < 3; ++i) {
-        // A price that is no number (from a damaged file) is left out of its line rather than spoil the axis.
+        // A price that is no number or lies beyond what the axis can place (from a damaged file) is left out
+        // of its line rather than spoil the axis.
         QList<QPointF> points;
         points.reserve(FPoints[i].size());
         for (const QPointF& point : FPoints[i]) {
-            if (std::isfinite(point.y())) {
+            if (IsPlottable(point.y())) {
                 points.append(point);
                 FLow = FHasPrices ? std::min(FLow, point.y()) : point.y();
                 FHigh = FHasPrices ? std::max(FHigh, point.y()) : point.y();
@@ -265,7 +248,9 @@ void TPairChart::UpdateDateLabels() {
     // Every stride-th point carries its date, counted back from the newest, so the dates stay put while the
     // user scrolls and never run into each other however many points are in view.
     const qreal pointWidth = plotWidth / std::max(last - first, 1e-9);
-    const int stride = std::max(1, static_cast<int>(std::ceil((widest + DateGap) / pointWidth)));
+    // Clamped before the cast: a point can be narrower than a pixel's billionth.
+    const qreal strideWidth = std::ceil((widest + DateGap) / pointWidth);
+    const int stride = static_cast<int>(std::clamp(strideWidth, 1.0, static_cast<qreal>(FLabels.size() + 1)));
     QList<int> labelled;
     for (qsizetype i = FLabels.size() - 1; i >= 0; i -= stride) {
         if (i >= first && i <= last) {
@@ -297,28 +282,18 @@ void TPairChart::UpdatePriceAxis() {
     // gets a span of a few of the pair's smallest units (without decimals, of a ten-thousandth of its price).
     const qreal unit =
         FDecimals > 0 ? std::pow(10.0, -FDecimals) : std::max(std::max(std::abs(FLow), std::abs(FHigh)) * 1e-4, 1e-8);
-    qreal low = FLow;
-    qreal high = FHigh;
-    const qreal room = std::max((high - low) * 0.04, unit);
-    low -= room;
-    high += room;
     qreal plotHeight = chart()->plotArea().height();
-    if (plotHeight <= 0) {
+    if (!(plotHeight > 0)) {
         plotHeight = std::max(height() - 60, 1);
     }
-    const int labels = std::clamp(static_cast<int>(plotHeight / PriceLabelSpacing), 2, 10);
-    const qreal step = NiceStep((high - low) / labels);
-    const qreal axisLow = std::floor(low / step + 1e-9) * step;
-    qreal axisHigh = std::ceil(high / step - 1e-9) * step;
-    if (axisHigh <= axisLow) {
-        axisHigh = axisLow + step;
-    }
+    const int labels = static_cast<int>(std::clamp(plotHeight / PriceLabelSpacing, 2.0, 10.0));
+    const TLinearScale scale = LinearScaleFor(FLow, FHigh, labels, unit);
     FAxisY->setTickType(QValueAxis::TicksDynamic);
-    FAxisY->setTickAnchor(axisLow);
-    FAxisY->setTickInterval(step);
+    FAxisY->setTickAnchor(scale.Low);
+    FAxisY->setTickInterval(scale.Step);
     // The axis adds up its steps from the anchor; a hair of room above keeps rounding from losing the top one.
-    FAxisY->setRange(axisLow, axisHigh + step * 1e-6);
-    FAxisY->setLabelFormat(QStringLiteral("%.%1f").arg(std::max(FDecimals, StepDecimals(step))));
+    FAxisY->setRange(scale.Low, scale.High + scale.Step * 1e-6);
+    FAxisY->setLabelFormat(LinearLabelFormat(scale, FDecimals));
 }
 
 void TPairChart::PlaceLegend() {

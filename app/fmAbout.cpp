@@ -2,6 +2,7 @@
 
 #include "uFonts.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uImageList.h"
 #include "uPlatform.h"
 #include "uProduct.h"
@@ -37,7 +38,7 @@ protected:
         const bool click = FLeftPressed && rect().contains(event->position().toPoint());
         FLeftPressed = false;
         if (click) {
-            FOnClick();
+            RunGuarded(FOnClick);
         }
     }
 

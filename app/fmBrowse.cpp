@@ -10,6 +10,7 @@
 #include "uDM.h"
 #include "uFonts.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uHtmlReport.h"
 #include "uImageList.h"
 #include "uMessageBox.h"
@@ -191,7 +192,8 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main) {
     toolBar->setFixedHeight(29);
     toolBar->setIconSize(QSize(16, 16));
     auto addTool = [&](const char* name, int image, const char* hint, void (TfBrowse::*handler)()) {
-        QAction* action = toolBar->addAction(images.Icon(image), QString::fromLatin1(hint), this, handler);
+        QAction* action =
+            toolBar->addAction(images.Icon(image), QString::fromLatin1(hint), this, Guarded(this, handler));
         action->setObjectName(QString::fromLatin1(name));
         toolBar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
         return action;
@@ -287,31 +289,33 @@ QWidget* TfBrowse::BuildNavigator() {
         button->setFixedSize(24, 22);
         layout->addWidget(button);
         FNavigatorButtons.append(button);
-        connect(button, &QToolButton::clicked, this, [this, i] {
-            if (FTable == nullptr) {
-                return;
-            }
-            switch (i) {
-            case 0:
-                FTable->First();
-                break;
-            case 1:
-                FTable->Prior();
-                break;
-            case 2:
-                FTable->Next();
-                break;
-            case 3:
-                FTable->Last();
-                break;
-            default:
-                FModel->Refresh();
-                ShowCurrentRowInGrid();
-                dsDataChange();
-            }
-        });
+        connect(button, &QToolButton::clicked, this, [this, i] { RunGuarded([this, i] { NavigatorClick(i); }); });
     }
     return navigator;
+}
+
+void TfBrowse::NavigatorClick(int i) {
+    if (FTable == nullptr) {
+        return;
+    }
+    switch (i) {
+    case 0:
+        FTable->First();
+        break;
+    case 1:
+        FTable->Prior();
+        break;
+    case 2:
+        FTable->Next();
+        break;
+    case 3:
+        FTable->Last();
+        break;
+    default:
+        FModel->Refresh();
+        ShowCurrentRowInGrid();
+        dsDataChange();
+    }
 }
 
 void TfBrowse::BuildChart() {
@@ -327,16 +331,21 @@ void TfBrowse::BuildChart() {
 
 void TfBrowse::AddRecordCommands(QMenu* menu) {
     const TImageList& images = FMain.Images();
-    menu->addAction(images.Icon(imgNewRecord), QStringLiteral("New record"), this, &TfBrowse::ToolNewClick)
+    menu->addAction(images.Icon(imgNewRecord), QStringLiteral("New record"), this,
+                    Guarded(this, &TfBrowse::ToolNewClick))
         ->setObjectName(QStringLiteral("Newrecord1"));
-    menu->addAction(images.Icon(imgShowRecord), QStringLiteral("Show record"), this, &TfBrowse::ToolEditClick)
+    menu->addAction(images.Icon(imgShowRecord), QStringLiteral("Show record"), this,
+                    Guarded(this, &TfBrowse::ToolEditClick))
         ->setObjectName(QStringLiteral("ShowEditrecord1"));
-    menu->addAction(images.Icon(imgDeleteRecord), QStringLiteral("Delete record"), this, &TfBrowse::ToolDeleteClick)
+    menu->addAction(images.Icon(imgDeleteRecord), QStringLiteral("Delete record"), this,
+                    Guarded(this, &TfBrowse::ToolDeleteClick))
         ->setObjectName(QStringLiteral("Deleterecord1"));
     menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    menu->addAction(images.Icon(imgChart), QStringLiteral("Show/Hide chart"), this, &TfBrowse::ToolChartClick)
+    menu->addAction(images.Icon(imgChart), QStringLiteral("Show/Hide chart"), this,
+                    Guarded(this, &TfBrowse::ToolChartClick))
         ->setObjectName(QStringLiteral("Showchart1"));
-    menu->addAction(images.Icon(imgReport), QStringLiteral("HTML report"), this, &TfBrowse::ToolHTMLClick)
+    menu->addAction(images.Icon(imgReport), QStringLiteral("HTML report"), this,
+                    Guarded(this, &TfBrowse::ToolHTMLClick))
         ->setObjectName(QStringLiteral("HTMLreport1"));
 }
 
@@ -500,14 +509,16 @@ bool TfBrowse::eventFilter(QObject* watched, QEvent* event) {
         (watched == FGrid->viewport() || watched == FGrid->horizontalHeader()->viewport() ||
          watched == FGrid->verticalHeader()->viewport())) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ToolEditClick();
+            RunGuarded([this] { ToolEditClick(); });
             return true;
         }
         return QMdiSubWindow::eventFilter(watched, event);
     }
     // The three keys are the window's commands, whatever modifier is held; the grid never sees them.
     if (watched == FGrid && event->type() == QEvent::KeyPress) {
-        if (GridKeyDown(static_cast<QKeyEvent*>(event)->key())) {
+        bool handled = false;
+        RunGuarded([&] { handled = GridKeyDown(static_cast<QKeyEvent*>(event)->key()); });
+        if (handled) {
             return true;
         }
     }

@@ -69,6 +69,7 @@ private:
     void ShowCurrentRowInGrid();
     bool GridKeyDown(int key);
     QWidget* BuildNavigator();
+    void NavigatorClick(int button); // 0 First, 1 Prior, 2 Next, 3 Last, 4 Refresh
     void BuildChart();
     // Refreshes the chart if it shows; a hidden chart is refreshed when it is shown.
     void RefreshShownChart();

@@ -6,10 +6,12 @@
 #include "TNumEdit.h"
 #include "TSignalRec.h"
 #include "TTimeEdit.h"
+#include "uChartScale.h"
 #include "uDM.h"
 #include "uDisplayFormat.h"
 #include "uFonts.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uInputPictures.h"
 #include "uMessageBox.h"
 #include "uPlatform.h"
@@ -182,53 +184,6 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
-}
-
-// The price axis of the mini chart for the positive prices between low and high: a range with round ends and
-// at most three round prices to label, so that the small chart stays readable.
-struct TChartScale {
-    double Low = 1.0;
-    double High = 10.0;
-    QList<double> Ticks;
-    int Decimals = 0;
-};
-
-double NiceStep(double atLeast) {
-    const double magnitude = std::pow(10.0, std::floor(std::log10(atLeast)));
-    const double ratio = atLeast / magnitude;
-    return (ratio <= 1.0 ? 1.0 : ratio <= 2.0 ? 2.0 : ratio <= 5.0 ? 5.0 : 10.0) * magnitude;
-}
-
-TChartScale ChartScaleFor(double low, double high) {
-    TChartScale scale;
-    if (!(low > 0.0) || !(high >= low) || !std::isfinite(high)) {
-        return scale; // nothing to show: a valid range without labels
-    }
-    // A flat line gets a band of 0.2 % around it.
-    const double span = std::max(high - low, high * 0.002);
-    double step = NiceStep(span / 2.0);
-    for (;;) {
-        scale.Low = std::floor(low / step + 1e-9) * step;
-        scale.High = std::ceil(high / step - 1e-9) * step;
-        if (scale.High - scale.Low < step / 2.0) {
-            scale.Low -= step;
-            scale.High += step;
-        }
-        if (std::llround((scale.High - scale.Low) / step) <= 2) {
-            break;
-        }
-        step = NiceStep(step * 1.5);
-    }
-    if (scale.Low <= 0.0) {
-        scale.Low = low; // the logarithmic axis cannot start at 0
-    }
-    for (double tick = std::ceil(scale.Low / step - 1e-9) * step; tick <= scale.High + step / 2.0; tick += step) {
-        if (tick > 0.0) {
-            scale.Ticks.append(tick);
-        }
-    }
-    scale.Decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-    return scale;
 }
 
 } // namespace
@@ -509,17 +464,17 @@ void TfInput::BuildControls() {
     }
 
     for (TNumEdit* edit : {eCurrent, ePrice24, ePrice48, ePrice64}) {
-        connect(edit, &TNumEdit::Changed, this, &TfInput::PriceXXChange);
+        connect(edit, &TNumEdit::Changed, this, Guarded(this, &TfInput::PriceXXChange));
     }
     for (TNumEdit* edit : {eHigh, eLow}) {
-        connect(edit, &TNumEdit::Changed, this, &TfInput::eChange);
+        connect(edit, &TNumEdit::Changed, this, Guarded(this, &TfInput::eChange));
     }
-    connect(bStart, &QPushButton::clicked, this, &TfInput::bStartClick);
-    connect(bReset, &QPushButton::clicked, this, &TfInput::bResetClick);
-    connect(bHelp, &QPushButton::clicked, this, &TfInput::bHelpClick);
-    connect(bSave, &QPushButton::clicked, this, &TfInput::bSaveClick);
-    connect(bClose, &QPushButton::clicked, this, &TfInput::bCloseClick);
-    connect(Timer, &QTimer::timeout, this, &TfInput::TimerTimer);
+    connect(bStart, &QPushButton::clicked, this, Guarded(this, &TfInput::bStartClick));
+    connect(bReset, &QPushButton::clicked, this, Guarded(this, &TfInput::bResetClick));
+    connect(bHelp, &QPushButton::clicked, this, Guarded(this, &TfInput::bHelpClick));
+    connect(bSave, &QPushButton::clicked, this, Guarded(this, &TfInput::bSaveClick));
+    connect(bClose, &QPushButton::clicked, this, Guarded(this, &TfInput::bCloseClick));
+    connect(Timer, &QTimer::timeout, this, Guarded(this, &TfInput::TimerTimer));
 }
 
 void TfInput::FormCreate() {
@@ -536,7 +491,7 @@ void TfInput::FormClose() {
 
 bool TfInput::FormKeyDown(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        bHelpClick();
+        RunGuarded([this] { bHelpClick(); });
         return true;
     }
     return false;
@@ -606,15 +561,16 @@ void TfInput::UpdateButtons() {
 
 void TfInput::DrawMiniChart() {
     // A new record has prices of 0, and the user may type 0 or a negative price; a logarithmic axis has no
-    // place for them. Such points are left out (the line joins the points around them), and the axis keeps a
-    // valid range: that of the positive prices, or 1 to 10 without labels when there are none.
+    // place for them, nor for the extremes a data file may hold. Such points are left out (the line joins the
+    // points around them), and the axis keeps a valid range: that of the prices it places, or 1 to 10 without
+    // labels when there are none.
     const std::array<const TNumEdit*, 4> sources = {eCurrent, ePrice24, ePrice48, ePrice64};
     QList<QPointF> points;
     double low = 0.0;
     double high = 0.0;
     for (std::size_t x = 0; x < sources.size(); ++x) {
         const double value = sources[x]->Value();
-        if (value > 0.0) {
+        if (IsLogPlottable(value)) {
             points.append(QPointF(static_cast<double>(x), value));
             low = points.size() == 1 ? value : std::min(low, value);
             high = std::max(high, value);
@@ -623,18 +579,16 @@ void TfInput::DrawMiniChart() {
     Series1->clear();
     Series1->replace(points);
 
-    const TChartScale scale = ChartScaleFor(low, high);
+    const TLogScale scale = LogScaleFor(low, high);
     FChartScale->setRange(scale.Low, scale.High);
     for (const QString& label : FChartPrices->categoriesLabels()) {
         FChartPrices->remove(label);
     }
     FChartPrices->setRange(std::log10(scale.Low), std::log10(scale.High));
     FChartPrices->setStartValue(std::log10(scale.Low));
-    TNumberSeparators separators = SystemNumberSeparators();
-    const QString format =
-        scale.Decimals > 0 ? QStringLiteral("0.") + QString(scale.Decimals, u'0') : QStringLiteral("0");
+    const QChar decimal = SystemNumberSeparators().Decimal;
     for (const double tick : scale.Ticks) {
-        FChartPrices->append(FormatFloat(format, tick, separators), std::log10(tick));
+        FChartPrices->append(LogTickLabel(tick, scale.Decimals, decimal), std::log10(tick));
     }
 }
 
@@ -855,7 +809,7 @@ void TfInput::keyPressEvent(QKeyEvent* event) {
     // Escape is Close, the dialog's cancel button, as long as it can be pressed.
     if (event->matches(QKeySequence::Cancel)) {
         if (bClose->isVisible() && bClose->isEnabled()) {
-            bCloseClick();
+            RunGuarded([this] { bCloseClick(); });
         }
         event->accept();
         return;

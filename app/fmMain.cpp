@@ -5,6 +5,7 @@
 #include "fmBrowse.h"
 #include "uFonts.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uImageList.h"
 #include "uPairWindowEvent.h"
 
@@ -107,37 +108,42 @@ void TfMain::BuildMainMenu() {
     sc1->setObjectName(QStringLiteral("SC1"));
     sc1->setShortcut(Qt::Key_F2);
     sc1->setShortcutContext(Qt::WindowShortcut);
-    connect(sc1, &QAction::triggered, this, &TfMain::SC1Click);
+    connect(sc1, &QAction::triggered, this, Guarded(this, &TfMain::SC1Click));
     addAction(sc1);
     file->addSeparator();
-    QAction* exitProgram = file->addAction(QStringLiteral("Exit program"), this, &TfMain::ExitProgramClick);
+    QAction* exitProgram =
+        file->addAction(QStringLiteral("Exit program"), this, Guarded(this, &TfMain::ExitProgramClick));
     exitProgram->setObjectName(QStringLiteral("ExitProgram"));
     exitProgram->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
     QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     window->setObjectName(QStringLiteral("Window1"));
-    QAction* cascade =
-        window->addAction(FImages.Icon(imgCascade), QStringLiteral("Cascade"), this, &TfMain::CascadeWinClick);
+    QAction* cascade = window->addAction(FImages.Icon(imgCascade), QStringLiteral("Cascade"), this,
+                                         Guarded(this, &TfMain::CascadeWinClick));
     cascade->setObjectName(QStringLiteral("CascadeWin"));
     cascade->setShortcut(Qt::Key_F4);
     cascade->setToolTip(QStringLiteral("Cascade windows"));
-    QAction* tile = window->addAction(FImages.Icon(imgTile), QStringLiteral("Tile"), this, &TfMain::TileWinClick);
+    QAction* tile =
+        window->addAction(FImages.Icon(imgTile), QStringLiteral("Tile"), this, Guarded(this, &TfMain::TileWinClick));
     tile->setObjectName(QStringLiteral("TileWin"));
     tile->setShortcut(Qt::Key_F3);
     tile->setToolTip(QStringLiteral("Tile windows"));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    QAction* help2 = help->addAction(FImages.Icon(imgHelp), QStringLiteral("Help"), this, &TfMain::HelpClick);
+    QAction* help2 =
+        help->addAction(FImages.Icon(imgHelp), QStringLiteral("Help"), this, Guarded(this, &TfMain::HelpClick));
     help2->setObjectName(QStringLiteral("Help2"));
     help2->setShortcut(Qt::Key_F1);
-    QAction* textHelp =
-        help->addAction(FImages.Icon(imgUserGuide), QStringLiteral("User Guide"), this, &TfMain::TextHelpClick);
+    QAction* textHelp = help->addAction(FImages.Icon(imgUserGuide), QStringLiteral("User Guide"), this,
+                                        Guarded(this, &TfMain::TextHelpClick));
     textHelp->setObjectName(QStringLiteral("TextHelp"));
     help->addSeparator();
-    help->addAction(QStringLiteral("Read me"), this, &TfMain::Readme1Click)->setObjectName(QStringLiteral("Readme1"));
+    help->addAction(QStringLiteral("Read me"), this, Guarded(this, &TfMain::Readme1Click))
+        ->setObjectName(QStringLiteral("Readme1"));
     help->addSeparator();
-    QAction* about = help->addAction(FImages.Icon(imgAbout), QStringLiteral("About..."), this, &TfMain::AboutClick);
+    QAction* about =
+        help->addAction(FImages.Icon(imgAbout), QStringLiteral("About..."), this, Guarded(this, &TfMain::AboutClick));
     about->setObjectName(QStringLiteral("About"));
 
     // F10 opens the main menu, as the key help in the status bar promises.
@@ -164,7 +170,7 @@ QToolBar* TfMain::BuildToolBar() {
     toolBar->toggleViewAction()->setVisible(false);
 
     auto addButton = [&](const char* name, int image, const QString& hint, auto handler) {
-        QAction* action = toolBar->addAction(FImages.Icon(image), hint, this, handler);
+        QAction* action = toolBar->addAction(FImages.Icon(image), hint, this, Guarded(this, handler));
         action->setToolTip(hint);
         QWidget* button = toolBar->widgetForAction(action);
         button->setObjectName(QString::fromLatin1(name));
@@ -199,7 +205,8 @@ void TfMain::BuildCurrencyMenus() {
         for (QMenu* menu : {FPopup, FOpenCurr}) {
             QAction* item = menu->addAction(FImages.Icon(imgCurrency), name);
             item->setEnabled(true);
-            connect(item, &QAction::triggered, this, [this, item] { CurrencyItemClick(item->text()); });
+            connect(item, &QAction::triggered, this,
+                    [this, item] { RunGuarded([this, item] { CurrencyItemClick(item->text()); }); });
         }
     }
 }
@@ -297,7 +304,7 @@ void TfMain::FormActivate() {
     if (FFirstActivation) {
         FFirstActivation = false;
         // Shown once the activation itself has been handled, so the frame is fully up behind the box.
-        QTimer::singleShot(0, this, [this] { ShowAboutBox(this); });
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { ShowAboutBox(this); }); });
     }
 }
 

@@ -3,10 +3,12 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -176,7 +178,7 @@ QChar SystemTimeSeparator() {
 }
 
 QString FormatFloat(const QString& format, double value, const TNumberSeparators& separators) {
-    if (format.isEmpty() || !std::isfinite(value)) {
+    if (format.isEmpty() || !(std::fabs(value) < FormatLimit)) {
         return FloatToStr(value, separators.Decimal);
     }
     const QStringList sections = format.split(u';');
@@ -233,6 +235,28 @@ QString FloatToStr(double value, QChar decimalSeparator) {
         text += QString::fromLatin1(digits.c_str() + exponent);
     }
     return text;
+}
+
+QString RoundTripText(double value, QChar decimalSeparator) {
+    if (!std::isfinite(value)) {
+        return FloatToStr(value, decimalSeparator);
+    }
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    if (error != std::errc()) {
+        return FloatToStr(value, decimalSeparator); // cannot happen: 64 characters hold every double
+    }
+    // "1.2e+308" becomes "1.2E308", "5e-324" stays "5E-324".
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    const std::size_t e = written.find('e');
+    QString result = QString::fromLatin1(written.substr(0, e).data(), static_cast<qsizetype>(e));
+    result.replace(u'.', decimalSeparator);
+    result += u'E';
+    std::string_view exponent = written.substr(e + 1);
+    if (!exponent.empty() && exponent.front() == '+') {
+        exponent.remove_prefix(1);
+    }
+    return result + QString::fromLatin1(exponent.data(), static_cast<qsizetype>(exponent.size()));
 }
 
 QString FormatMaskText(const QString& editMask, const QString& text, QChar timeSeparator) {

@@ -25,6 +25,10 @@ TNumberSeparators SystemNumberSeparators();
 // The user's time separator.
 QChar SystemTimeSeparator();
 
+// From this magnitude on, and for what is no finite number, FormatFloat gives the shortest general form
+// ("1.2E308", "INF", "-INF", "NAN"): no display format has a place for more than 15 integer digits.
+inline constexpr double FormatLimit = 1e15;
+
 // Formats value by a display format: up to three sections "positive;negative;zero"; in a section '0' is a
 // required digit, '#' an optional one, '.' the decimal point and a ',' before it asks for group separators;
 // other characters are copied. Rounding is half away from zero on the value's 18-digit decimal expansion.
@@ -34,6 +38,10 @@ QString FormatFloat(const QString& format, double value, const TNumberSeparators
 // The shortest general form with at most 15 significant digits: no group separators, trailing zeros dropped,
 // "0" for zero, exponent form ("1.5E-6", "1E20") only below 0.00001 or from 16 integer digits on.
 QString FloatToStr(double value, QChar decimalSeparator);
+
+// The shortest text that reads back as the same finite value, in exponent form ("1.2E308", "5E-324",
+// "-1.7976931348623157E308"); for what is no finite number the texts of FloatToStr.
+QString RoundTripText(double value, QChar decimalSeparator);
 
 // Applies an edit mask "mask;keepLiterals;blank" to text as stored (without literals): mask characters
 // '0' '9' 'L' 'l' 'A' 'a' 'C' 'c' '#' take the text's characters in order, ':' and '/' become the time and date

@@ -62,6 +62,11 @@ private slots:
         QTest::newRow("no decimals") << 2.5 << 0 << "3";
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 4 << "";
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 4 << "";
+        // Values no typed text reaches keep a text that reads back as themselves.
+        QTest::newRow("beyond 15 integer digits") << 1.2e308 << 4 << "1.2E308";
+        QTest::newRow("largest double") << -std::numeric_limits<double>::max() << 4 << "-1.7976931348623157E308";
+        QTest::newRow("15 integer digits") << 999999999999999.0 << 2 << "999999999999999";
+        QTest::newRow("subnormal") << 5e-324 << 4 << "";
     }
 
     void numEditSetsPlainText() {
@@ -76,6 +81,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         // What was set reads back as the value rounded to N decimals.
         QCOMPARE(edit.Value(), text.isEmpty() ? 0.0 : text.toDouble());
+        QVERIFY(edit.Value() == 0.0 || edit.Value() == value || std::fabs(value) < 1e15);
     }
 
     void numEditParsesText_data() {
@@ -154,6 +160,36 @@ private slots:
                                              << "-12" << 1;
         QTest::newRow("no separator without decimals") << 0 << "12.5"
                                                        << "125" << 1;
+        // At most 15 integer digits: what is typed is always a finite number below 1e15.
+        QTest::newRow("16th integer digit refused") << 4 << QString(16, u'9') << QString(15, u'9') << 1;
+        QTest::newRow("12 and 307 zeros")
+            << 4 << QStringLiteral("12") + QString(307, u'0') << QStringLiteral("12") + QString(13, u'0') << 294;
+        QTest::newRow("decimals after 15 digits")
+            << 4 << QString(15, u'1') + QStringLiteral(".25") << QString(15, u'1') + QStringLiteral(".25") << 0;
+    }
+
+    void numEditRefusesAPasteThatBreaksTheRule_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("12 and 307 zeros") << QStringLiteral("12") + QString(307, u'0') << "";
+        QTest::newRow("exponent") << "1e308"
+                                  << "";
+        QTest::newRow("infinity") << "inf"
+                                  << "";
+        QTest::newRow("15 digits") << "123456789012345"
+                                   << "123456789012345";
+        QTest::newRow("comma decimal") << "1,25"
+                                       << "1.25";
+    }
+
+    void numEditRefusesAPasteThatBreaksTheRule() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, text);
+        TNumEdit* edit = ShowInWindow<TNumEdit>();
+        FocusByTab(edit);
+        edit->insert(pasted);
+        QCOMPARE(edit->EditText(), text);
+        QVERIFY(std::isfinite(edit->Value()));
     }
 
     void numEditTyping() {

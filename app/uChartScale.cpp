@@ -1,0 +1,165 @@
+#include "uChartScale.h"
+
+#include "uDisplayFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Fixed labels stop here: beyond, a label would run to more characters than an axis has room for.
+constexpr double FixedLabelLimit = 1e15;
+constexpr int MaxFixedDecimals = 8;
+// The mini chart is small: a longer tick label goes in exponent form.
+constexpr int MaxTickLabelLength = 8;
+// A step is never smaller than this share of the magnitude, so that adding it always moves a value.
+constexpr double MinRelativeStep = 1e-9;
+
+// Decimals needed to write step exactly (at most MaxFixedDecimals).
+int StepDecimals(double step) {
+    for (int decimals = 0; decimals < MaxFixedDecimals; ++decimals) {
+        const double scaled = step * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled) {
+            return decimals;
+        }
+    }
+    return MaxFixedDecimals;
+}
+
+// The step from 1, 2 and 5 times a power of ten nearest at or above raw (a positive finite number): steps
+// whose decimals write every tick exactly.
+double WholeDigitStep(double raw) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double ratio = raw / magnitude;
+    return (ratio <= 1.0 ? 1.0 : ratio <= 2.0 ? 2.0 : ratio <= 5.0 ? 5.0 : 10.0) * magnitude;
+}
+
+} // namespace
+
+bool IsPlottable(double value) {
+    return std::isfinite(value) && std::fabs(value) <= PlotLimit;
+}
+
+bool IsLogPlottable(double value) {
+    return value >= 1.0 / PlotLimit && value <= PlotLimit;
+}
+
+double NiceStep(double raw) {
+    if (!(raw > 0.0) || !std::isfinite(raw)) {
+        return 1.0;
+    }
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / power;
+    const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 2.5 ? 2.5 : fraction <= 5 ? 5 : 10;
+    return nice * power;
+}
+
+TLinearScale LinearScaleFor(double low, double high, int steps, double minRoom) {
+    if (!IsPlottable(low) || !IsPlottable(high) || low > high) {
+        return {};
+    }
+    steps = std::clamp(steps, 1, 100);
+    const double magnitude = std::max(std::fabs(low), std::fabs(high));
+    // Within +-PlotLimit neither the span nor the room can overflow.
+    const double room = std::max(
+        {(high - low) * 0.04, std::isfinite(minRoom) ? minRoom : 0.0, magnitude * MinRelativeStep, 1.0 / PlotLimit});
+    low -= room;
+    high += room;
+    const double step = NiceStep((high - low) / steps);
+    TLinearScale scale;
+    scale.Step = step;
+    scale.Low = std::floor(low / step + 1e-9) * step;
+    scale.High = std::ceil(high / step - 1e-9) * step;
+    if (!(scale.High > scale.Low)) {
+        scale.High = scale.Low + step;
+    }
+    return scale;
+}
+
+QString LinearLabelFormat(const TLinearScale& scale, int decimals) {
+    const double magnitude = std::max(std::fabs(scale.Low), std::fabs(scale.High));
+    if (magnitude < FixedLabelLimit && scale.Step >= 1e-8) {
+        return QStringLiteral("%.%1f").arg(std::clamp(std::max(decimals, StepDecimals(scale.Step)), 0, 8));
+    }
+    // The ratio is at most a few billions (see MinRelativeStep), so the digits stay few.
+    const double ratio = magnitude / scale.Step;
+    const int digits = ratio >= 1.0 ? static_cast<int>(std::ceil(std::log10(std::min(ratio, 1e17)))) + 1 : 1;
+    return QStringLiteral("%.%1g").arg(std::clamp(digits, 1, 17));
+}
+
+TLogScale LogScaleFor(double low, double high) {
+    TLogScale scale;
+    if (!IsLogPlottable(low) || !IsLogPlottable(high) || low > high) {
+        return scale; // nothing to show: a valid range without labels
+    }
+    // A flat line gets a band of 0.2 % around it.
+    const double span = std::max(high - low, high * 0.002);
+    double step = WholeDigitStep(span / 2.0);
+    // Each round at least doubles the step, and a step of the span's size always fits: few rounds.
+    for (int round = 0; round < 64; ++round) {
+        scale.Low = std::floor(low / step + 1e-9) * step;
+        scale.High = std::ceil(high / step - 1e-9) * step;
+        if (scale.High - scale.Low < step / 2.0) {
+            scale.Low -= step;
+            scale.High += step;
+        }
+        if ((scale.High - scale.Low) / step < 2.5) {
+            break;
+        }
+        step = WholeDigitStep(step * 1.5);
+    }
+    // The round ends may miss the prices by a rounding hair; the logarithmic axis cannot start at 0.
+    scale.Low = scale.Low > 0.0 ? std::min(scale.Low, low) : low;
+    scale.High = std::max(scale.High, high);
+    if (!(scale.High > scale.Low) || !std::isfinite(scale.High)) {
+        scale.High = std::min(high * 2.0, PlotLimit);
+        scale.Low = std::min(scale.Low, scale.High / 2.0);
+    }
+    // Counted, not added up: a step can be lost in the sum of a large tick.
+    const double first = std::ceil(scale.Low / step - 1e-9);
+    for (int i = 0; i < 4; ++i) {
+        const double tick = (first + i) * step;
+        if (tick > scale.High + step / 2.0) {
+            break;
+        }
+        if (tick > 0.0) {
+            scale.Ticks.append(tick);
+        }
+    }
+    // log10 of a step within 1e-301..1e301: the cast cannot overflow.
+    scale.Decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    return scale;
+}
+
+QString LogTickLabel(double tick, int decimals, QChar decimalSeparator) {
+    if (decimals <= MaxFixedDecimals && std::fabs(tick) < FixedLabelLimit) {
+        TNumberSeparators separators;
+        separators.Decimal = decimalSeparator;
+        const QString format = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+        const QString fixed = FormatFloat(format, tick, separators);
+        if (fixed.size() <= MaxTickLabelLength) {
+            return fixed;
+        }
+    }
+    if (!std::isfinite(tick) || tick == 0.0) {
+        return FloatToStr(tick, decimalSeparator);
+    }
+    // As many significant digits as the step's decimals ask for: d.ddE<exponent>, trailing zeros dropped.
+    const double exponent = std::floor(std::log10(std::fabs(tick)));
+    const int digits = static_cast<int>(std::clamp(exponent + decimals + 1, 1.0, 15.0));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, tick);
+    QString mantissa = QString::fromLatin1(text).section(u'e', 0, 0);
+    const int power = QString::fromLatin1(text).section(u'e', 1, 1).toInt();
+    if (mantissa.contains(u'.')) {
+        while (mantissa.endsWith(u'0')) {
+            mantissa.chop(1);
+        }
+        if (mantissa.endsWith(u'.')) {
+            mantissa.chop(1);
+        }
+    }
+    mantissa.replace(u'.', decimalSeparator);
+    return mantissa + QStringLiteral("E") + QString::number(power);
+}

@@ -1,0 +1,138 @@
+// The charts' scales and the number texts of the displays for every double a data file or an edit can give:
+// valid ranges, steps the range cannot swallow, bounded ticks and short texts, never a loop without end.
+
+#include "uChartScale.h"
+#include "uDisplayFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double Max = std::numeric_limits<double>::max();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::vector<double> Extremes = {0.0,   -0.0,   5e-324,   -5e-324, 1e-300, -1e-300,
+                                      1e300, -1e300, Max,      -Max,    Inf,    -Inf,
+                                      NaN,   1.5,    1.2e308,  1e15,    -1e15,  2.2250738585072014e-308,
+                                      1e-5,  0.0001, 12345.678};
+
+// Every pair of the extremes as a range, low first.
+std::vector<std::pair<double, double>> ExtremeRanges() {
+    std::vector<std::pair<double, double>> ranges;
+    for (const double a : Extremes) {
+        for (const double b : Extremes) {
+            ranges.emplace_back(std::fmin(a, b), std::fmax(a, b));
+        }
+    }
+    return ranges;
+}
+
+TEST(ChartScale, LinearScaleIsValidForEveryRange) {
+    for (const auto& [low, high] : ExtremeRanges()) {
+        for (const double room : {0.0, 1e-4, 1e-8, Inf}) {
+            SCOPED_TRACE(testing::Message() << low << " .. " << high << " room " << room);
+            const TLinearScale scale = LinearScaleFor(low, high, 10, room);
+            ASSERT_TRUE(std::isfinite(scale.Low) && std::isfinite(scale.High) && std::isfinite(scale.Step));
+            ASSERT_LT(scale.Low, scale.High);
+            ASSERT_GT(scale.Step, 0.0);
+            // The axis adds up its steps from Low: each one moves, and they are few.
+            EXPECT_NE(scale.Low + scale.Step, scale.Low);
+            EXPECT_NE(scale.High - scale.Step, scale.High);
+            EXPECT_LE((scale.High - scale.Low) / scale.Step, 13.0);
+            if (IsPlottable(low) && IsPlottable(high)) {
+                EXPECT_LE(scale.Low, low);
+                EXPECT_GE(scale.High, high);
+            }
+            const QString format = LinearLabelFormat(scale, 4);
+            const QString label = QString::asprintf(qPrintable(format), scale.High);
+            EXPECT_LE(label.size(), 26) << qPrintable(label);
+        }
+    }
+}
+
+TEST(ChartScale, LinearScaleKeepsRoundStepsForPrices) {
+    const TLinearScale scale = LinearScaleFor(1.1, 1.3, 5, 1e-4);
+    EXPECT_DOUBLE_EQ(scale.Step, 0.05);
+    EXPECT_DOUBLE_EQ(scale.Low, 1.05);
+    EXPECT_DOUBLE_EQ(scale.High, 1.35);
+    EXPECT_EQ(LinearLabelFormat(scale, 4), "%.4f");
+    EXPECT_EQ(LinearLabelFormat(LinearScaleFor(1e300, 1e300, 5, 1e-4), 4).left(2), "%.");
+    EXPECT_TRUE(LinearLabelFormat(LinearScaleFor(1e300, 1e300, 5, 1e-4), 4).endsWith(u'g'));
+}
+
+TEST(ChartScale, LogScaleIsValidForEveryRange) {
+    for (const auto& [low, high] : ExtremeRanges()) {
+        SCOPED_TRACE(testing::Message() << low << " .. " << high);
+        const TLogScale scale = LogScaleFor(low, high);
+        ASSERT_TRUE(scale.Low > 0.0 && std::isfinite(scale.High));
+        ASSERT_LT(scale.Low, scale.High);
+        EXPECT_TRUE(std::isfinite(std::log10(scale.Low)) && std::isfinite(std::log10(scale.High)));
+        EXPECT_LE(scale.Ticks.size(), 4);
+        for (const double tick : scale.Ticks) {
+            EXPECT_GT(tick, 0.0);
+            EXPECT_LE(tick, scale.High * (1 + 1e-9));
+            EXPECT_LE(LogTickLabel(tick, scale.Decimals, u'.').size(), 12);
+        }
+        if (IsLogPlottable(low) && IsLogPlottable(high)) {
+            EXPECT_LE(scale.Low, low);
+            EXPECT_GE(scale.High, high);
+        }
+    }
+}
+
+TEST(ChartScale, LogScaleLabelsRoundPrices) {
+    const TLogScale scale = LogScaleFor(1.2, 1.5);
+    EXPECT_EQ(scale.Decimals, 1);
+    QStringList labels;
+    for (const double tick : scale.Ticks) {
+        labels << LogTickLabel(tick, scale.Decimals, u'.');
+    }
+    EXPECT_EQ(labels, QStringList({"1.2", "1.4", "1.6"}));
+    EXPECT_EQ(LogTickLabel(2e300, 0, u'.'), "2E300");
+    EXPECT_EQ(LogTickLabel(1.2e14, 0, u'.'), "1.2E14");
+    EXPECT_EQ(LogTickLabel(5e-300, 300, u','), "5E-300");
+    EXPECT_EQ(LogTickLabel(1234.5, 1, u','), "1234,5");
+}
+
+TEST(DisplayTexts, ExtremesShowShortly) {
+    const TNumberSeparators separators;
+    const struct {
+        double Value;
+        const char* Shown;
+    } cases[] = {
+        {1.2e308, "1.2E308"},
+        {-Max, "-1.79769313486232E308"},
+        {Inf, "INF"},
+        {-Inf, "-INF"},
+        {NaN, "NAN"},
+        {1e15, "1E15"},
+        {1e14, "100,000,000,000,000.0000"},
+        {5e-324, "0.0000"},
+        {-1e-300, "0.0000"},
+        {-0.0, "0.0000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFloat(QStringLiteral("###,##0.0000"), c.Value, separators), c.Shown) << c.Value;
+    }
+}
+
+TEST(DisplayTexts, RoundTripTextReadsBackTheSameValue) {
+    for (const double value : Extremes) {
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        const QString text = RoundTripText(value, u'.');
+        EXPECT_LE(text.size(), 24) << qPrintable(text);
+        bool ok = false;
+        EXPECT_EQ(text.toDouble(&ok), value) << qPrintable(text);
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_EQ(RoundTripText(1.2e308, u','), "1,2E308");
+    EXPECT_EQ(RoundTripText(5e-324, u'.'), "5E-324");
+}
+
+} // namespace
