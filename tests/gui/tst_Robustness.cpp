@@ -704,7 +704,7 @@ class TestRobustness : public QObject {
         auto everyExtreme = [](const QString& path) {
             QList<TRowValues> rows;
             for (std::size_t i = 0; i < std::size(ExtremePrices); ++i) {
-                TRowValues row{ExtremeDays[i % std::size(ExtremeDays)], times[i % std::size(times)], {}};
+                TRowValues row{ExtremeDays[i % std::size(ExtremeDays)], times[i % std::size(times)], {}, {}};
                 std::fill(std::begin(row.Prices), std::end(row.Prices), ExtremePrices[i]);
                 rows << row;
             }
@@ -713,7 +713,7 @@ class TestRobustness : public QObject {
         auto nearLargest = [](const QString& path) {
             QList<TRowValues> rows;
             for (const double price : {Max, -Max, 1.7e308, 1.5, -1.7e308}) {
-                TRowValues row{45000, QStringLiteral("0930"), {}};
+                TRowValues row{45000, QStringLiteral("0930"), {}, {}};
                 std::fill(std::begin(row.Prices), std::end(row.Prices), price);
                 row.Prices[8] = 0; // no buy signal: the record opens for editing
                 rows << row;
@@ -723,7 +723,7 @@ class TestRobustness : public QObject {
         auto everyDay = [](const QString& path) {
             QList<TRowValues> rows;
             for (const double day : ExtremeDays) {
-                TRowValues row{day, QStringLiteral("1200"), {}};
+                TRowValues row{day, QStringLiteral("1200"), {}, {}};
                 std::fill(std::begin(row.Prices), std::end(row.Prices), 1.25);
                 rows << row;
             }
@@ -744,7 +744,7 @@ class TestRobustness : public QObject {
         return {
             {QStringLiteral("current 1.5, 24 hours ago 1.2e308"),
              [](const QString& path) {
-                 TRowValues row{45000, QStringLiteral("0930"), {}};
+                 TRowValues row{45000, QStringLiteral("0930"), {}, {}};
                  row.Prices[0] = 1.5;
                  row.Prices[3] = 1.2e308;
                  WriteDataFile(path, QStringLiteral("Date"), 4, {row});
