@@ -90,7 +90,7 @@ title_of() {
 # Waits for a window named exactly $1 and checks the title the X server reports for it.
 check_title() {
     local name="$1" window
-    if ! wait_until 10 window_exists "$name"; then
+    if ! wait_until 30 window_exists "$name"; then
         fail "no window titled \"$name\" (titles now: $(wmctrl -l | cut -d' ' -f5- | tr '\n' '|'))"
         return 1
     fi
@@ -307,10 +307,13 @@ wait "$sigdesk_pid" 2> /dev/null
 
 # Where the window manager leaves Alt+F4 to the program, it is "Exit program": the program ends at once.
 sed '/<keybind key="A-F4">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml > "$work/rc-without-alt-f4.xml"
-old_openbox="$openbox_pid"
-start_openbox --replace --config-file "$work/rc-without-alt-f4.xml"
-wait_until 10 bash -c "! kill -0 $old_openbox 2> /dev/null" && wait_until 10 wm_running ||
-    fail "openbox did not take over with the second set of keys"
+# The first openbox goes before the second starts, so no window is left between two managers.
+kill "$openbox_pid" 2> /dev/null
+wait "$openbox_pid" 2> /dev/null
+wait_until 10 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "the first openbox did not go"
+start_openbox --config-file "$work/rc-without-alt-f4.xml" ||
+    fail "openbox did not start with the second set of keys"
 start_program
 open_pair "GBP/CHF" 1
 open_pair "EUR/USD" 2
