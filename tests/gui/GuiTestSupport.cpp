@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "TNumEdit.h"
+#include "fmAbout.h"
 #include "fmInput.h"
 
 #include <QApplication>
@@ -70,4 +71,17 @@ void TypePrice(TfInput& dialog, const char* name, const QString& text) {
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+void CloseAboutBoxesAsTheyShow(QObject& owner, int* shown) {
+    auto* poll = new QTimer(&owner);
+    QObject::connect(poll, &QTimer::timeout, [shown] {
+        if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+            if (shown != nullptr) {
+                ++*shown;
+            }
+            box->accept();
+        }
+    });
+    poll->start(5);
 }

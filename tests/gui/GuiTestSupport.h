@@ -51,5 +51,9 @@ void WhenGeneratorOpens(std::function<void(TfInput& dialog)> driver);
 // Runs ShowGenerator(rec) driven by driver (see WhenGeneratorOpens); returns ShowGenerator's result.
 bool RunGenerator(TSignalRec& rec, const std::function<void(TfInput& dialog)>& driver);
 
+// Closes every about box as soon as it shows (the main window's first showing brings one up), for as long as
+// owner lives; counts them in shown when given.
+void CloseAboutBoxesAsTheyShow(QObject& owner, int* shown = nullptr);
+
 // Types text over the whole text of a price edit, as the user does after tabbing into it.
 void TypePrice(TfInput& dialog, const char* name, const QString& text);

@@ -82,13 +82,7 @@ QString ShortDate(QDate date) {
 struct TProgram {
     TProgram() : Folder(TEngine::Missing) {
         Main = std::make_unique<TfMain>(Dm, Images);
-        auto* poll = new QTimer(Main.get());
-        QObject::connect(poll, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
-                box->accept();
-            }
-        });
-        poll->start(5);
+        CloseAboutBoxesAsTheyShow(*Main);
         Main->resize(1280, 900);
         Main->show();
     }

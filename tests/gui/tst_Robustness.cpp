@@ -252,13 +252,7 @@ void WriteDataFile(const QString& path, const QString& dateType, int timeSize, c
 struct TProgram {
     TProgram() : Folder(TEngine::Present) {
         Main = std::make_unique<TfMain>(Dm, Images);
-        auto* poll = new QTimer(Main.get());
-        QObject::connect(poll, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
-                box->accept();
-            }
-        });
-        poll->start(5);
+        CloseAboutBoxesAsTheyShow(*Main);
         Main->resize(1024, 768);
         Main->show();
     }

@@ -112,16 +112,7 @@ struct TProgram {
     }
 
     // Closes every about box that shows, counting them.
-    void AcceptAboutBoxes() {
-        auto* poll = new QTimer(Main.get());
-        QObject::connect(poll, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
-                ++AboutBoxesShown;
-                box->accept();
-            }
-        });
-        poll->start(5);
-    }
+    void AcceptAboutBoxes() { CloseAboutBoxesAsTheyShow(*Main, &AboutBoxesShown); }
 
     TfBrowse* Open(const QString& pair) {
         TfBrowse* window = TfBrowse::OpenBrowseWindow(*Main, pair);

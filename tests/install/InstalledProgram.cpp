@@ -41,15 +41,8 @@ private slots:
         Tdm dm;
         const TImageList images;
         TfMain fMain(dm, images);
-        QTimer aboutBoxes; // the about box of the first showing is closed as soon as it appears
         int aboutBoxesShown = 0;
-        connect(&aboutBoxes, &QTimer::timeout, [&aboutBoxesShown] {
-            if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
-                ++aboutBoxesShown;
-                box->accept();
-            }
-        });
-        aboutBoxes.start(5);
+        CloseAboutBoxesAsTheyShow(fMain, &aboutBoxesShown);
         fMain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fMain));
         // The generator can take the focus only once the about box has gone.
