@@ -148,6 +148,8 @@ bool SyncSignalTable(TMemTable& table) {
         table.PersistentFileState = check.State;
         return false;
     }
+    // The window redraws once, with the rows read and their formats.
+    const TControlsSuspension suspension(table);
     // Read into a table of its own first: a file that fails part-way may already have replaced the columns.
     TMemTable fresh;
     fresh.Tag = table.Tag;

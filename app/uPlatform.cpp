@@ -251,10 +251,10 @@ TFileLock::TResult TFileLock::Lock(const QString& path, std::chrono::millisecond
                 static const QByteArray program = QFileInfo(ExecutablePath()).fileName().toUtf8();
                 const QByteArray holder = QByteArray::number(static_cast<qint64>(::getpid())) + '\n' + program + '\n';
                 // Who holds it only helps the message of a writer that waits in vain; a failed write harms nothing.
-                if (::ftruncate(fd, 0) == 0) {
-                    [[maybe_unused]] const ssize_t written =
-                        ::write(fd, holder.constData(), static_cast<std::size_t>(holder.size()));
-                }
+                // Written over what a lock file left behind may hold, without truncating it first: emptying a
+                // file makes the file system flush it when it closes, which would cost more than the rewrite.
+                [[maybe_unused]] const ssize_t written =
+                    ::pwrite(fd, holder.constData(), static_cast<std::size_t>(holder.size()), 0);
                 FHandle = fd;
                 FPath = path;
                 return TResult::Locked;
