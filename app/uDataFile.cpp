@@ -56,10 +56,9 @@ TPairFileLock::TPairFileLock(const QString& dataPath) {
     case platform::TFileLock::TResult::Locked:
         return;
     case platform::TFileLock::TResult::Busy:
-        throw TFailure(QStringLiteral("The data file \"%1\" is being written by %2 (lock file \"%3\"). Nothing was "
-                                      "changed; please try again in a moment.")
-                           .arg(MessagePath(dataPath), error.isEmpty() ? QStringLiteral("another program") : error,
-                                MessagePath(path)));
+        throw TFailure(QStringLiteral("The data file \"%1\" is being written by another program (lock file \"%2\"). "
+                                      "Nothing was changed; please try again in a moment.")
+                           .arg(MessagePath(dataPath), MessagePath(path)));
     case platform::TFileLock::TResult::Failed:
         break;
     }

@@ -161,10 +161,9 @@ TFileLock::TResult TFileLock::Lock(const QString& path, std::chrono::millisecond
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             FHandle = static_cast<int>(reinterpret_cast<qintptr>(handle));
-            FPath = path;
             return TResult::Locked;
         }
         if (GetLastError() != ERROR_SHARING_VIOLATION) {
@@ -201,24 +200,6 @@ TFileStamp StampOf(const struct stat& info) {
             .Inode = static_cast<quint64>(info.st_ino)};
 }
 
-// "process 1234 (sigtool)" from what a holder wrote into its lock file; empty when it says nothing usable.
-QString HolderOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QList<QByteArray> lines = file.read(256).split('\n');
-    bool ok = false;
-    const qint64 pid = lines.value(0).toLongLong(&ok);
-    if (!ok || pid <= 0) {
-        return {};
-    }
-    QString name = QString::fromUtf8(lines.value(1)).left(64);
-    name.removeIf([](QChar c) { return !c.isPrint(); });
-    return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                          : QStringLiteral("process %1 (%2)").arg(pid).arg(name);
-}
-
 } // namespace
 
 TFileStamp FileStamp(const QString& path) {
@@ -242,21 +223,13 @@ TFileLock::TResult TFileLock::Lock(const QString& path, std::chrono::millisecond
             return TResult::Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // The holder before removes its lock file before it lets go: a lock on a file no longer at path
-            // is no lock, so the file there now is locked instead.
+            // The lock file may have been removed by hand while this one waited for it: a lock on a file no
+            // longer at path is no lock, so the file there now is locked instead.
             struct stat held {};
             struct stat there {};
             if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &there) == 0 && held.st_dev == there.st_dev &&
                 held.st_ino == there.st_ino) {
-                static const QByteArray program = QFileInfo(ExecutablePath()).fileName().toUtf8();
-                const QByteArray holder = QByteArray::number(static_cast<qint64>(::getpid())) + '\n' + program + '\n';
-                // Who holds it only helps the message of a writer that waits in vain; a failed write harms nothing.
-                // Written over what a lock file left behind may hold, without truncating it first: emptying a
-                // file makes the file system flush it when it closes, which would cost more than the rewrite.
-                [[maybe_unused]] const ssize_t written =
-                    ::pwrite(fd, holder.constData(), static_cast<std::size_t>(holder.size()), 0);
                 FHandle = fd;
-                FPath = path;
                 return TResult::Locked;
             }
             ::close(fd);
@@ -269,7 +242,6 @@ TFileLock::TResult TFileLock::Lock(const QString& path, std::chrono::millisecond
             return TResult::Failed;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error = HolderOf(path);
             return TResult::Busy;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -280,7 +252,8 @@ void TFileLock::Unlock() {
     if (FHandle < 0) {
         return;
     }
-    ::unlink(QFile::encodeName(FPath).constData());
+    // The file stays, unlocked: making and removing it around every rewrite would add to the file system's
+    // journal work on each of them.
     ::close(FHandle);
     FHandle = -1;
 }

@@ -77,8 +77,9 @@ qint64 WallClockNs();
 TFileStamp FileStamp(const QString& path);
 TFileStamp FileStamp(const QFileDevice& file);
 
-// An exclusive lock on a lock file, between processes and between two openings in one process. The system
-// drops the lock when its holder ends in whatever way, so a lock file a killed process left behind locks nothing.
+// An exclusive lock on a lock file, between processes and between two openings in one process. The lock is the
+// system's lock on the open file, not the file itself: the file stays when the lock goes, and the system drops the
+// lock when its holder ends in whatever way, so a killed holder leaves nothing that locks.
 class TFileLock {
 public:
     enum class TResult { Locked, Busy, Failed };
@@ -89,16 +90,14 @@ public:
     TFileLock& operator=(const TFileLock&) = delete;
 
     // Locks the file at path, made when missing, trying until timeout has passed. Busy: another holder kept it
-    // all that time, and error names the holder when it can; Failed: the file cannot be made or locked, and
-    // error is the system's reason.
+    // all that time; Failed: the file cannot be made or locked, and error is the system's reason.
     TResult Lock(const QString& path, std::chrono::milliseconds timeout, QString& error);
-    // Removes the lock file and drops the lock; nothing when not locked.
+    // Drops the lock; nothing when not locked.
     void Unlock();
     bool IsLocked() const { return FHandle >= 0; }
 
 private:
     int FHandle = -1;
-    QString FPath;
 };
 
 } // namespace platform

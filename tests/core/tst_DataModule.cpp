@@ -411,8 +411,9 @@ void ExpectFailedWriteKeepsTheOldFile(int rows, rlim_t limit) {
     }
     EXPECT_EQ(folder.Errors, QStringList{QStringLiteral("TALVERO error! Stream write error")});
     EXPECT_EQ(ReadBytes(table->PersistentFile), old);
-    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("EURUSD.kvt")})
-        << "no temporary file and no lock file is left";
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("EURUSD.kvt"), QStringLiteral("EURUSD.kvt.lock")}))
+        << "no temporary file is left";
     EXPECT_EQ(table->RecordCount(), rows);
     EXPECT_EQ(CurrentKey(*table), Key(today, "1000")) << "the posted row stays in memory";
 

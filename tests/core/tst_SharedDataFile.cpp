@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,7 +154,6 @@ TEST(SharedDataFile, AChangeAppliesToTheRowsAnotherWriterLeftByDateAndTime) {
         EXPECT_EQ(CurrentKey(table), c.Current);
         EXPECT_EQ(two.FileKeys(), c.Keys) << "the file holds what the window shows";
         EXPECT_TRUE(two.Folder.Errors.isEmpty()) << two.Folder.Errors.join(u'\n').toStdString();
-        EXPECT_FALSE(QFileInfo::exists(LockFilePath(two.DataFile))) << "the lock file goes with the lock";
     }
 }
 
@@ -257,23 +255,20 @@ TEST_F(TwoInstances, AHeldLockFailsTheChangeWithinTheTimeoutAndALeftLockFileDoes
         EXPECT_LT(timer.elapsed(), 3000);
         ASSERT_EQ(Folder.Errors.size(), 2);
         EXPECT_EQ(Folder.Errors[0],
-                  QStringLiteral("TALVERO error! The data file \"%1\" is being written by process %2 (%3) (lock file "
+                  QStringLiteral("TALVERO error! The data file \"%1\" is being written by another program (lock file "
                                  "\"%1.lock\"). Nothing was changed; please try again in a moment.")
-                      .arg(DataFile)
-                      .arg(QCoreApplication::applicationPid())
-                      .arg(QStringLiteral("tst_shareddatafile")));
+                      .arg(DataFile));
         EXPECT_EQ(ReadBytes(DataFile), file);
         EXPECT_EQ(Keys(*Table), (std::vector{K(0), K(1), K(2), K(3)})) << "nothing changed in memory either";
         EXPECT_EQ(CurrentKey(*Table), K(1));
     }
 
-    // A lock file whose holder is gone locks nothing; it goes with the next change.
+    // A lock file whose holder is gone locks nothing, whatever it holds.
     WriteBytes(LockFilePath(DataFile), QByteArrayLiteral("99999\nsigdesk\n"));
     Folder.Errors.clear();
     ASSERT_TRUE(Dm.DeleteCurrentRecord(*Table));
     EXPECT_TRUE(Folder.Errors.isEmpty());
     EXPECT_EQ(Keys(*OtherTable()), (std::vector{K(0), K(2), K(3)}));
-    EXPECT_FALSE(QFileInfo::exists(LockFilePath(DataFile)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -336,10 +331,8 @@ TEST_F(TwoInstances, AWriterKilledWhileWritingLeavesTheFileReadableAndTheLockFre
     ASSERT_TRUE(writer.waitForFinished(10000));
 
     EXPECT_EQ(ReadBytes(DataFile), before);
-    EXPECT_TRUE(QFileInfo::exists(LockFilePath(DataFile))) << "the killed writer's lock file stays behind";
     ASSERT_TRUE(Dm.StoreRecord(*Table, Record(Today, "1300"))) << Folder.Errors.join(u'\n').toStdString();
     EXPECT_EQ(Keys(*OtherTable()), (std::vector{K(0, "1300"), K(0), K(1), K(2), K(3)}));
-    EXPECT_FALSE(QFileInfo::exists(LockFilePath(DataFile)));
 }
 
 } // namespace
