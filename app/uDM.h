@@ -53,8 +53,15 @@ void PrepareSignalTable(TMemTable& table, const QString& path);
 
 // Reads the file at table.PersistentFile when one is there (a folder of that name is not read), then gives the
 // prices their display format (from table.Tag), TIME its mask, orders the rows newest first and makes the newest
-// current. Throws TFailure; after a failed read the table keeps the rows read, unformatted and unordered.
+// current. The table remembers the file's state. Throws TFailure; after a failed read the table keeps the rows
+// read, unformatted and unordered, and remembers that it did not read the file whole.
 void LoadSignalTable(TMemTable& table);
+
+// Under the pair's lock (TPairFileLock), after the table was brought up to date with its file: keeps a copy of
+// a file the table did not read whole (KeepFileCopy), writes the table in the file's place and remembers the
+// file's new state. Returns the copy's path, empty when none was kept. Throws TFailure; when the copy or the
+// write fails the file stays as it was.
+QString WriteSignalTable(TMemTable& table);
 
 // The day count of today's local date.
 int LocalDayNumber();
@@ -72,6 +79,11 @@ public:
     // A new open table of the pair, owned by the data module; returned also when opening failed.
     TMemTable* OpenCurrencyTable(const QString& name);
 
+    // Store, update and delete each rewrite the pair's file under the pair's lock. When another writer changed
+    // the file since the table last read or wrote it, the table first reads it again and the operation applies
+    // to those rows, by date and time: a store places its record among them; an update changes the row with
+    // the date and time of the row chosen, and stores it back as a row when another writer deleted it; a delete
+    // takes that row, and when it is gone already only moves to where the delete would have left the cursor.
     // Store and update keep what they posted when the file cannot be written; a row that could not be posted
     // is dropped from the edit, so the table is ready for the next operation.
     bool StoreRecord(TMemTable& table, const TSignalRec& r);

@@ -3,9 +3,13 @@
 // The program's one layer over the platform: where the program lives and where it writes, loading the engine
 // library, the shell's "open" action and the local clock. Windows and the core call these, never the platform directly.
 
+#include "TFileState.h"
+
 #include <QDateTime>
+#include <QFileDevice>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace platform {
@@ -82,5 +86,36 @@ void ShellOpen(const QString& target);
 
 // The local date and time.
 QDateTime LocalNow();
+
+// The wall clock in nanoseconds since 1970, the clock file times are taken from.
+qint64 WallClockNs();
+
+// What the file system tells of the file at path, or of an open file; IsFile false when there is no regular
+// file (nothing, or a folder).
+TFileStamp FileStamp(const QString& path);
+TFileStamp FileStamp(const QFileDevice& file);
+
+// An exclusive lock on a lock file, between processes and between two openings in one process. The lock is the
+// system's lock on the open file, not the file itself: the file stays when the lock goes, and the system drops the
+// lock when its holder ends in whatever way, so a killed holder leaves nothing that locks.
+class TFileLock {
+public:
+    enum class TResult { Locked, Busy, Failed };
+
+    TFileLock() = default;
+    ~TFileLock() { Unlock(); }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    // Locks the file at path, made when missing, trying until timeout has passed. Busy: another holder kept it
+    // all that time; Failed: the file cannot be made or locked, and error is the system's reason.
+    TResult Lock(const QString& path, std::chrono::milliseconds timeout, QString& error);
+    // Drops the lock; nothing when not locked.
+    void Unlock();
+    bool IsLocked() const { return FHandle >= 0; }
+
+private:
+    int FHandle = -1;
+};
 
 } // namespace platform

@@ -1,6 +1,7 @@
-// One store into a full currency table, with its atomic and flushed file write, beside a bare atomic write of the
-// same 21 983 bytes: what the store adds to the write it cannot avoid. The folder is a temporary one (TMPDIR
-// chooses the file system).
+// One store into a full currency table, with the pair's lock, the check of the file and its atomic and flushed
+// write, beside a bare atomic write of the same 21 983 bytes: what the store adds to the write it cannot avoid.
+// And a store after another writer changed the file, which reads the file again first. The folder is a
+// temporary one (TMPDIR chooses the file system).
 
 #include "TBinaryStreamFormat.h"
 #include "TSignalRec.h"
@@ -108,6 +109,34 @@ void BM_StoreRecordAppendingAndPruning(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * FullFileSize);
 }
 
+// Another program instance changes the newest row's prices before each store (not timed): the store reads the
+// file again, places its record among those rows and writes them.
+void BM_StoreRecordAfterAnotherWriter(benchmark::State& state) {
+    TBenchFolder folder;
+    Tdm dm;
+    TMemTable* table = FullTable(dm);
+    Tdm other;
+    TMemTable* otherTable = other.OpenCurrencyTable(QStringLiteral("EUR/USD"));
+    if (!CheckSetUp(state, folder, *table) || otherTable->RecordCount() != 128) {
+        return;
+    }
+    TSignalRec ours = Record(LocalDayNumber() - 1, "1200", 1.2);
+    TSignalRec theirs = Record(LocalDayNumber(), "1200", 1.3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        theirs.Current += 0.0001;
+        const bool changed = other.StoreRecord(*otherTable, theirs);
+        state.ResumeTiming();
+        ours.Current += 0.0001;
+        if (!changed || !dm.StoreRecord(*table, ours) || table->RecordCount() != 128 ||
+            AsDouble(table->RowValue(0, table->FieldIndex(QStringLiteral("CURRENT")))) != theirs.Current) {
+            state.SkipWithError("the store after the other writer failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * FullFileSize);
+}
+
 // The same bytes through a bare QSaveFile in the same folder: open, write, commit (which flushes to disk).
 void BM_QSaveFileCommit(benchmark::State& state) {
     TBenchFolder folder;
@@ -137,5 +166,6 @@ void BM_QSaveFileCommit(benchmark::State& state) {
 BENCHMARK(BM_QSaveFileCommit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreRecordReplacing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreRecordAppendingAndPruning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreRecordAfterAnotherWriter)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -776,21 +776,31 @@ QByteArray TBinaryStreamFormat::EncodeTable(const TMemTable& table) const {
     return out.TakeBytes();
 }
 
-void TBinaryStreamFormat::WriteTable(const TMemTable& table, QIODevice& device) const {
-    const QByteArray bytes = EncodeTable(table);
-    for (qsizetype offset = 0; offset < bytes.size(); offset += FBufferSize) {
-        const qsizetype chunk = std::min<qsizetype>(FBufferSize, bytes.size() - offset);
+namespace {
+
+// Writes bytes into device in chunks of bufferSize; throws "Stream write error" when the device takes fewer.
+void WriteChunks(QIODevice& device, const QByteArray& bytes, qsizetype bufferSize) {
+    for (qsizetype offset = 0; offset < bytes.size(); offset += bufferSize) {
+        const qsizetype chunk = std::min<qsizetype>(bufferSize, bytes.size() - offset);
         if (device.write(bytes.constData() + offset, chunk) != chunk) {
             FailWrite();
         }
     }
 }
 
-void TBinaryStreamFormat::WriteTableFile(const TMemTable& table, const QString& path) const {
+} // namespace
+
+void TBinaryStreamFormat::WriteTable(const TMemTable& table, QIODevice& device) const {
+    WriteChunks(device, EncodeTable(table), FBufferSize);
+}
+
+QByteArray TBinaryStreamFormat::WriteTableFile(const TMemTable& table, const QString& path) const {
+    QByteArray bytes = EncodeTable(table);
     QSaveFile file(path);
     OpenReplacement(file);
-    WriteTable(table, file); // on failure the unfinished temporary file is discarded with `file`
+    WriteChunks(file, bytes, FBufferSize); // on failure the unfinished temporary file is discarded with `file`
     CommitReplacement(file);
+    return bytes;
 }
 
 void TBinaryStreamFormat::ReadTable(TMemTable& table, QByteArrayView bytes) {
@@ -806,14 +816,19 @@ void TBinaryStreamFormat::ReadTable(TMemTable& table, QByteArrayView bytes) {
     table.LoadFinish();
 }
 
-void TBinaryStreamFormat::ReadTableFile(TMemTable& table, const QString& path) {
-    QFile file(path);
+QByteArray TBinaryStreamFormat::ReadWholeFile(QFile& file) {
     if (!file.open(QIODevice::ReadOnly)) {
-        throw TFailure(QStringLiteral("Cannot open file \"%1\". %2").arg(MessagePath(path), file.errorString()));
+        throw TFailure(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(MessagePath(file.fileName()), file.errorString()));
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         FailRead();
     }
-    ReadTable(table, bytes);
+    return bytes;
+}
+
+void TBinaryStreamFormat::ReadTableFile(TMemTable& table, const QString& path) {
+    QFile file(path);
+    ReadTable(table, ReadWholeFile(file));
 }

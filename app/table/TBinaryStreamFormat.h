@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -46,9 +47,10 @@ public:
     // takes fewer bytes than offered; it then holds what it took.
     void WriteTable(const TMemTable& table, QIODevice& device) const;
     // Replaces the file at path through a temporary file in the same folder, committed only once everything
-    // is written and flushed. Throws TFailure "Cannot create file "%s". %s" (nothing written) or "Stream
-    // write error"; the old file then stays as it was, and the table is never changed.
-    void WriteTableFile(const TMemTable& table, const QString& path) const;
+    // is written and flushed, and returns the bytes written. Throws TFailure "Cannot create file "%s". %s"
+    // (nothing written) or "Stream write error"; the old file then stays as it was, and the table is never
+    // changed.
+    QByteArray WriteTableFile(const TMemTable& table, const QString& path) const;
 
     // Reads a file's bytes into table: the file's columns (an empty column list keeps the table's own), its
     // index definitions and its rows in the order read; rows with the deleted status are kept aside. Throws
@@ -59,6 +61,9 @@ public:
     void ReadTable(TMemTable& table, QByteArrayView bytes);
     // As ReadTable on the file at path; throws TFailure "Cannot open file "%s". %s" when it cannot be read.
     void ReadTableFile(TMemTable& table, const QString& path);
+    // Opens file (its name set) for reading and returns all its bytes; the file stays open. Throws TFailure
+    // "Cannot open file "%s". %s" or "Stream read error".
+    static QByteArray ReadWholeFile(QFile& file);
 
     // The version of the last file read (100 when it had none); 0 before any read or when the last read failed
     // before its version.

@@ -4,6 +4,7 @@
 // attached displays. The program keeps one per opened currency pair; its file format is TBinaryStreamFormat.
 
 #include "TFailure.h"
+#include "TFileState.h"
 #include "uDisplayFormat.h"
 
 #include <QCollator>
@@ -403,9 +404,11 @@ public:
     TBinaryStreamFormat& DefaultFormat() { return *FDefaultFormat; }
     const TBinaryStreamFormat& DefaultFormat() const { return *FDefaultFormat; }
 
-    // Free for the owner: the program keeps the pair's data-file path and its number of decimals here.
+    // Free for the owner: the program keeps the pair's data-file path, its number of decimals and what it last
+    // saw of the data file here.
     QString PersistentFile;
     int Tag = 0;
+    TFileState PersistentFileState;
 
 signals:
     void DataChanged();    // rows, values or columns changed

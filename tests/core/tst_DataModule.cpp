@@ -1,6 +1,7 @@
 // The data module's store rules with real data files in a program folder of the test's own.
 
 #include "CoreTestSupport.h"
+#include "DataModuleSupport.h"
 #include "TBinaryStreamFormat.h"
 #include "TSignalRec.h"
 #include "TestFiles.h"
@@ -29,86 +30,6 @@ void PrintTo(const QString& text, std::ostream* os) {
 namespace {
 
 using TEngine = TProgramFolder::TEngine;
-
-struct TPriceField {
-    const char* Column;
-    double TSignalRec::*Field;
-};
-
-// The column of every record price, as the program's files name them.
-constexpr TPriceField PriceFields[] = {
-    {"CURRENT", &TSignalRec::Current},  {"HIGHEST", &TSignalRec::Highest},    {"LOWEST", &TSignalRec::Lowest},
-    {"PRICE_24", &TSignalRec::Price24}, {"PRICE_48", &TSignalRec::Price48},   {"PRICE_64", &TSignalRec::Price64},
-    {"BUY_SIG", &TSignalRec::BuySig},   {"BUY_STOP", &TSignalRec::BuyStop},   {"BUY_LIMIT", &TSignalRec::BuyLimit},
-    {"SELL_SIG", &TSignalRec::SellSig}, {"SELL_STOP", &TSignalRec::SellStop}, {"SELL_LIMIT", &TSignalRec::SellLimit},
-};
-
-// A EUR/USD record whose twelve prices are first, first + 1, ... in column order, so a swapped column shows.
-TSignalRec Record(double day, const char* time, double first = 1.0) {
-    TSignalRec rec = MakeEmptySignalRec("EUR/USD");
-    rec.Date = day;
-    WriteShortText(rec.Time, time);
-    double price = first;
-    for (const TPriceField& field : PriceFields) {
-        rec.*field.Field = price++;
-    }
-    return rec;
-}
-
-std::vector<double> PricesFrom(double first) {
-    std::vector<double> prices;
-    for (std::size_t i = 0; i < std::size(PriceFields); ++i) {
-        prices.push_back(first + static_cast<double>(i));
-    }
-    return prices;
-}
-
-// The twelve prices of the row at position, read by column name.
-std::vector<double> Prices(const TMemTable& table, int position) {
-    std::vector<double> prices;
-    for (const TPriceField& field : PriceFields) {
-        const TFieldValue value = table.RowValue(position, table.FieldIndex(QString::fromLatin1(field.Column)));
-        prices.push_back(std::holds_alternative<double>(value) ? std::get<double>(value) : -1.0);
-    }
-    return prices;
-}
-
-std::string Key(int day, const char* time) {
-    return std::to_string(day) + '/' + time;
-}
-
-// "day/time" of the row at position; an empty DATE shows as "-".
-std::string RowKey(const TMemTable& table, int position) {
-    const TFieldValue day = table.RowValue(position, table.FieldIndex(QStringLiteral("DATE")));
-    const TFieldValue time = table.RowValue(position, table.FieldIndex(QStringLiteral("TIME")));
-    const std::string dayText =
-        std::holds_alternative<double>(day) ? std::to_string(static_cast<int>(std::get<double>(day))) : "-";
-    return dayText + '/' + (std::holds_alternative<QString>(time) ? std::get<QString>(time).toStdString() : "-");
-}
-
-// The keys of all rows in row order.
-std::vector<std::string> Keys(const TMemTable& table) {
-    std::vector<std::string> keys;
-    for (int row = 0; row < table.RecordCount(); ++row) {
-        keys.push_back(RowKey(table, row));
-    }
-    return keys;
-}
-
-std::string CurrentKey(const TMemTable& table) {
-    return table.RecNo() > 0 ? RowKey(table, table.RecNo() - 1) : "none";
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-std::string ShortText(const TShortText& field) {
-    const auto text = ReadShortText(field);
-    return text ? std::string(*text) : "<damaged>";
-}
 
 constexpr qsizetype EmptyFileSize = 607;
 constexpr qsizetype RowSize = 167;
@@ -427,7 +348,8 @@ TEST_F(DataModule, AFileThatFailsToReadOpensWithItsRowsAsReadAndTheNextStoreRewr
     }
     const QByteArray whole = ReadBytes(DataFile);
     ASSERT_EQ(whole.size(), EmptyFileSize + 3 * RowSize);
-    WriteBytes(DataFile, whole.left(whole.size() - 100)); // cut inside the third row
+    const QByteArray damaged = whole.left(whole.size() - 100); // cut inside the third row
+    WriteBytes(DataFile, damaged);
 
     TMemTable* table = Open();
     EXPECT_EQ(Folder.Errors, QStringList{QStringLiteral("TALVERO error! Stream read error")});
@@ -436,11 +358,22 @@ TEST_F(DataModule, AFileThatFailsToReadOpensWithItsRowsAsReadAndTheNextStoreRewr
     EXPECT_EQ(table->RecNo(), 1);
     EXPECT_TRUE(table->Field(table->FieldIndex(QStringLiteral("CURRENT"))).DisplayFormat.isEmpty());
 
+    // The file's bytes are kept before the first rewrite; the user is told where.
     Folder.Errors.clear();
     ASSERT_TRUE(Dm.StoreRecord(*table, Record(Today - 3, "1200")));
     EXPECT_EQ(ReadBytes(DataFile).size(), EmptyFileSize + 3 * RowSize);
     EXPECT_EQ(Keys(*Open()), (std::vector{Key(Today, "1200"), Key(Today - 2, "1200"), Key(Today - 3, "1200")}));
+    const QString copy = DataFile + QStringLiteral(".bak");
+    EXPECT_EQ(ReadBytes(copy), damaged);
+    EXPECT_EQ(Folder.Errors, QStringList{QStringLiteral("TALVERO error! The data file \"%1\" could not be read whole; "
+                                                        "a copy of it as it was is kept as \"%2\".")
+                                             .arg(DataFile, copy)});
+
+    // Once kept, the file counts as read: later rewrites keep no more copies.
+    Folder.Errors.clear();
+    ASSERT_TRUE(Dm.StoreRecord(*table, Record(Today - 4, "1200")));
     EXPECT_TRUE(Folder.Errors.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".1")));
 }
 
 TEST_F(DataModule, AFolderInTheDataFilesPlaceFailsTheStoreAndTheRowStays) {
@@ -478,7 +411,8 @@ void ExpectFailedWriteKeepsTheOldFile(int rows, rlim_t limit) {
     }
     EXPECT_EQ(folder.Errors, QStringList{QStringLiteral("TALVERO error! Stream write error")});
     EXPECT_EQ(ReadBytes(table->PersistentFile), old);
-    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("EURUSD.kvt")})
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("EURUSD.kvt"), QStringLiteral("EURUSD.kvt.lock")}))
         << "no temporary file is left";
     EXPECT_EQ(table->RecordCount(), rows);
     EXPECT_EQ(CurrentKey(*table), Key(today, "1000")) << "the posted row stays in memory";

@@ -422,9 +422,9 @@ private slots:
         QCOMPARE(secondPicture.size(), firstPicture.size());
         QVERIFY(secondPicture != firstPicture);
         QCOMPARE(QImage(program.Picture()), ChartOf(window)->Picture().convertToFormat(QImage::Format_RGB32));
-        // Both files were replaced whole: no temporary files stay behind.
+        // Both files were replaced whole: no temporary files stay behind (the pair's lock file always stays).
         QCOMPARE(QDir(program.Folder.Path()).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"EURUSD.kvt", "talvero.bmp", "talvero.htm"}));
+                 (QStringList{"EURUSD.kvt", "EURUSD.kvt.lock", "talvero.bmp", "talvero.htm"}));
         QCOMPARE(program.Folder.ShellOpened, (QStringList{program.Html(), program.Html()}));
     }
 

@@ -3,6 +3,7 @@
 #include "TBinaryStreamFormat.h"
 #include "TSignalRec.h"
 #include "uDM.h"
+#include "uDataFile.h"
 #include "uForexAPI.h"
 
 #include <QDate>
@@ -356,9 +357,13 @@ int RunImport(const QStringList& args, std::FILE* /*out*/, std::FILE* err) {
         records.emplace_back(i + 1, *rec);
     }
 
+    // The file is read and written under the pair's lock, the program's too: rows a window stores meanwhile are
+    // read before the import's rows join them, and the window reads the imported rows before its next change.
     TMemTable table;
+    std::optional<TPairFileLock> lock;
     try {
         PrepareSignalTable(table, args[0]);
+        lock.emplace(args[0]);
         LoadSignalTable(table);
     } catch (const TFailure& failure) {
         return Fail(err, QStringLiteral("%1: %2").arg(args[0], failure.Message()));
@@ -372,7 +377,7 @@ int RunImport(const QStringList& args, std::FILE* /*out*/, std::FILE* err) {
         }
     }
     try {
-        table.DefaultFormat().WriteTableFile(table, args[0]);
+        WriteSignalTable(table);
     } catch (const TFailure& failure) {
         return Fail(err, failure.Message());
     }
