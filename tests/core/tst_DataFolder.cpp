@@ -106,12 +106,13 @@ TEST_F(DataFolder, FolderThatCannotBeMadeIsReportedAndLosesNothing) {
                                                  .arg(QDir::toNativeSeparators(UserFolder()))))
         << Program.Errors[0].toStdString();
 
-    // A store then fails with its own message and keeps the row on screen; nothing lands next to the program
-    // instead, and the file in the way is left as it was.
+    // A store then fails with its own message, naming the pair's file, before it changes anything (the pair's
+    // lock cannot be taken in a folder that is not there); nothing lands next to the program instead, and the
+    // file in the way is left as it was.
     EXPECT_FALSE(StoreExample());
     ASSERT_EQ(Program.Errors.size(), 2);
     EXPECT_TRUE(Program.Errors[1].contains(QStringLiteral("GBPCHF.kvt"))) << Program.Errors[1].toStdString();
-    EXPECT_EQ(Table->RecordCount(), 1);
+    EXPECT_EQ(Table->RecordCount(), 0);
     EXPECT_EQ(QDir(Program.Path()).entryList(QDir::Files),
               QStringList{QString::fromLatin1(platform::EngineLibraryName)});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
