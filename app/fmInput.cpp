@@ -8,6 +8,7 @@
 #include "TTimeEdit.h"
 #include "uChartScale.h"
 #include "uDM.h"
+#include "uDayCount.h"
 #include "uDisplayFormat.h"
 #include "uFonts.h"
 #include "uForexAPI.h"
@@ -113,10 +114,7 @@ QColor ButtonFace() {
     return QApplication::palette().color(QPalette::Button);
 }
 
-// Day 0 of the record's day counts; the date edit covers the days it can show.
-QDate DayZero() {
-    return {1899, 12, 30};
-}
+// The days the date edit can show.
 QDate FirstDate() {
     return {1601, 1, 1};
 }
@@ -124,17 +122,10 @@ QDate LastDate() {
     return {9999, 12, 31};
 }
 
-QDate DateOfDayCount(double days) {
-    const QDate today = platform::LocalNow().date();
-    if (!std::isfinite(days) || days == 0.0) {
-        return today;
-    }
-    const double whole = std::trunc(days);
-    if (whole < static_cast<double>(DayZero().daysTo(FirstDate())) ||
-        whole > static_cast<double>(DayZero().daysTo(LastDate()))) {
-        return today;
-    }
-    return DayZero().addDays(static_cast<qint64>(whole));
+// The record's date as the date edit shows it: today for day 0 and for a day it cannot show.
+QDate ShownDate(double days) {
+    const std::optional<QDate> date = DateOfDayCount(days);
+    return days != 0.0 && date && *date >= FirstDate() ? *date : platform::LocalNow().date();
 }
 
 // Decimals and display format of the price edits for the pair's decimals from the engine. An engine without
@@ -516,7 +507,7 @@ void TfInput::eChange() {
 void TfInput::ShowRecord() {
     const QString currency = ShortTextString(FRec.Currency);
     eCurr->setText(currency);
-    eDate->setDate(DateOfDayCount(FRec.Date));
+    eDate->setDate(ShownDate(FRec.Date));
     eTime->SetTimeText(ShortTextString(FRec.Time));
     if (eTime->TimeText().isEmpty()) {
         eTime->SetTimeText(platform::LocalNow().toString(QStringLiteral("HHmm")));
@@ -533,7 +524,7 @@ void TfInput::ShowRecord() {
 
 void TfInput::CollectRecord() {
     const QDate date = eDate->date().isValid() ? eDate->date() : platform::LocalNow().date();
-    FRec.Date = static_cast<double>(DayZero().daysTo(date));
+    FRec.Date = static_cast<double>(DayCountOf(date));
     const QByteArray time = eTime->TimeText().toLatin1();
     WriteShortText(FRec.Time, std::string_view(time.constData(), static_cast<std::size_t>(time.size())));
     for (std::size_t i = 0; i < FPriceEdits.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "TBinaryStreamFormat.h"
 #include "TSignalRec.h"
 #include "uDataFile.h"
+#include "uDayCount.h"
 #include "uForexAPI.h"
 #include "uSaveFile.h"
 
@@ -271,7 +272,7 @@ QString WriteSignalTable(TMemTable& table) {
 }
 
 int LocalDayNumber() {
-    return static_cast<int>(QDate(1899, 12, 30).daysTo(platform::LocalNow().date()));
+    return static_cast<int>(DayCountOf(platform::LocalNow().date()));
 }
 
 void PlaceRecord(TMemTable& table, const TSignalRec& r, int today) {

@@ -2,6 +2,7 @@
 
 #include "TBinaryStreamFormat.h"
 #include "uByteCoding.h"
+#include "uDayCount.h"
 
 #include <QDate>
 #include <QTime>
@@ -64,10 +65,6 @@ constexpr std::array<TKindName, 5> KindNames{{
     {TFieldKind::InternalCalc, u"InternalCalc"},
     {TFieldKind::Aggregate, u"Aggregate"},
 }};
-
-// Day counts the locale can show as dates: 1 January 0001 to 31 December 9999.
-constexpr double FirstShownDay = -693593.0;
-constexpr double LastShownDay = 2958465.0;
 
 bool IsEmptyValue(const TFieldValue& value) {
     return std::holds_alternative<std::monostate>(value);
@@ -133,14 +130,6 @@ int CompareCells(const TCell& a, const TCell& b, const QCollator& collator) {
         return a.IsEmpty() == b.IsEmpty() ? 0 : (a.IsEmpty() ? -1 : 1);
     }
     return CompareNonEmpty(a, b, collator);
-}
-
-bool DateOfDays(double days, QDate& date) {
-    if (!(days >= FirstShownDay && days <= LastShownDay)) {
-        return false;
-    }
-    date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::trunc(days)));
-    return true;
 }
 
 QTime TimeOfDayFraction(double value) {
@@ -768,11 +757,10 @@ QString TMemTable::FormatValue(int field, const TFieldValue& value) const {
                                            : FormatFloat(def.DisplayFormat, static_cast<double>(*integer), FSeparators);
     }
     if (const auto* number = std::get_if<double>(&value)) {
-        QDate date;
         switch (FTypes[static_cast<std::size_t>(field)]) {
         case TFieldType::Date:
-            if (DateOfDays(*number, date)) {
-                return FLocale.toString(date, QLocale::ShortFormat);
+            if (const std::optional<QDate> date = DateOfDayCount(*number)) {
+                return FLocale.toString(*date, QLocale::ShortFormat);
             }
             break;
         case TFieldType::Time:
@@ -781,9 +769,9 @@ QString TMemTable::FormatValue(int field, const TFieldValue& value) const {
             }
             break;
         case TFieldType::DateTime:
-            if (DateOfDays(*number, date)) {
+            if (const std::optional<QDate> date = DateOfDayCount(*number)) {
                 const QTime time = TimeOfDayFraction(*number);
-                const QString dateText = FLocale.toString(date, QLocale::ShortFormat);
+                const QString dateText = FLocale.toString(*date, QLocale::ShortFormat);
                 return time.msecsSinceStartOfDay() == 0
                            ? dateText
                            : dateText + u' ' + FLocale.toString(time, QLocale::ShortFormat);

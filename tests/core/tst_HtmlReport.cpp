@@ -5,6 +5,7 @@
 #include "TMemTable.h"
 #include "TestFiles.h"
 #include "uDM.h"
+#include "uDayCount.h"
 #include "uHtmlReport.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 
 namespace {
 
-const QDate DayZero(1899, 12, 30);
-
 // A program table of one row on 4 August 2002 with the given time text and prices from 1.2301 up, shown
 // with four decimals and the time mask, in the C locale.
 void FillTable(TMemTable& table, const QString& time) {
@@ -26,7 +25,7 @@ void FillTable(TMemTable& table, const QString& time) {
     table.SetLocale(QLocale::c());
     table.Open();
     table.Append();
-    table.SetValue(QStringLiteral("DATE"), static_cast<double>(DayZero.daysTo(QDate(2002, 8, 4))));
+    table.SetValue(QStringLiteral("DATE"), static_cast<double>(DayCountOf(QDate(2002, 8, 4))));
     table.SetValue(QStringLiteral("TIME"), time);
     for (int field = 2; field < table.FieldCount(); ++field) {
         table.SetValue(field, 1.23 + field * 0.0001 - 0.0001);

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "uDM.h"
 #include "uDataFile.h"
+#include "uDayCount.h"
 #include "uForexAPI.h"
 
 #include <gtest/gtest.h>
@@ -297,8 +298,8 @@ TEST_F(TwoInstances, ProcessesWritingAtTheSameTimeLoseNoRow) {
                           "sell_sig,sell_stop,sell_limit\n";
         for (int i = 0; i < 2; ++i) {
             const int age = 200 + run * 2 + i;
-            text += QDate(1899, 12, 30).addDays(Today - age).toString(Qt::ISODate).toLatin1() +
-                    ",0900,1,2,3,4,5,6,7,8,9,10,11,12\n";
+            text +=
+                DateOfDayCount(Today - age)->toString(Qt::ISODate).toLatin1() + ",0900,1,2,3,4,5,6,7,8,9,10,11,12\n";
             expected.push_back(K(age, "0900"));
         }
         WriteBytes(csv, text);

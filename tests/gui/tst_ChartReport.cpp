@@ -14,6 +14,7 @@
 #include "fmBrowse.h"
 #include "fmMain.h"
 #include "uDM.h"
+#include "uDayCount.h"
 #include "uImageList.h"
 
 #include <QApplication>
@@ -48,14 +49,13 @@ namespace {
 
 using TEngine = TProgramFolder::TEngine;
 
-const QDate DayZero(1899, 12, 30);
 const QString BlockStart = QStringLiteral("<TABLE cellpadding=4 cellspacing=4 width=");
 constexpr int BlockLines = 27;
 
 // A record of the pair with every price distinct, led by current.
 TSignalRec Record(const char* pair, QDate date, const char* time, double current) {
     TSignalRec rec = MakeEmptySignalRec(pair);
-    rec.Date = static_cast<double>(DayZero.daysTo(date));
+    rec.Date = static_cast<double>(DayCountOf(date));
     WriteShortText(rec.Time, time);
     const double step = current / 1000;
     rec.Current = current;
@@ -509,7 +509,7 @@ private slots:
         } rows[] = {{4, "<script>&\"x\""}, {3, "\"&<>"}};
         for (const auto& row : rows) {
             crafted.Append();
-            crafted.SetValue(QStringLiteral("DATE"), static_cast<double>(DayZero.daysTo(QDate(2024, 3, row.Day))));
+            crafted.SetValue(QStringLiteral("DATE"), static_cast<double>(DayCountOf(QDate(2024, 3, row.Day))));
             crafted.SetValue(QStringLiteral("TIME"), QString::fromLatin1(row.Time));
             for (int field = 2; field < crafted.FieldCount(); ++field) {
                 crafted.SetValue(field, 1.1);

@@ -4,6 +4,7 @@
 #include "TSignalRec.h"
 #include "uDM.h"
 #include "uDataFile.h"
+#include "uDayCount.h"
 #include "uForexAPI.h"
 
 #include <QDate>
@@ -187,18 +188,15 @@ int RunDump(const QStringList& args, std::FILE* out, std::FILE* /*err*/) {
 // The program's columns in their order, as CSV names.
 const QString CsvHeader = QStringLiteral("date,time,current,highest,lowest,price24,price48,price72,buy_sig,buy_stop,"
                                          "buy_limit,sell_sig,sell_stop,sell_limit");
-const QDate DayZero(1899, 12, 30);
-// Day counts of 1 January 0001 and 31 December 9999: the dates YYYY-MM-DD can write.
-constexpr double FirstCsvDay = -693593.0;
-constexpr double LastCsvDay = 2958465.0;
-
-// The day count as YYYY-MM-DD; nothing for a count outside the years 1 to 9999 or for no number at all.
+// The day count as YYYY-MM-DD; nothing for a count outside the years 1 to 9999 (which YYYY-MM-DD cannot write)
+// or for no number at all.
 std::optional<QString> CsvDate(const TFieldValue& value) {
     const double* day = std::get_if<double>(&value);
-    if (day == nullptr || !(*day >= FirstCsvDay && *day <= LastCsvDay)) {
+    const std::optional<QDate> date = day != nullptr ? DateOfDayCount(*day) : std::nullopt;
+    if (!date) {
         return std::nullopt;
     }
-    return DayZero.addDays(static_cast<qint64>(std::trunc(*day))).toString(Qt::ISODate);
+    return date->toString(Qt::ISODate);
 }
 
 // A date written exactly as YYYY-MM-DD; the ISO reader alone also takes "2024/01/05" and trailing text.
@@ -309,7 +307,7 @@ std::optional<TSignalRec> RecordFromCsv(const QString& line, QString& problem) {
         problem = QStringLiteral("date \"%1\" is not YYYY-MM-DD").arg(cells->at(0));
         return std::nullopt;
     }
-    rec.Date = static_cast<double>(DayZero.daysTo(date));
+    rec.Date = static_cast<double>(DayCountOf(date));
     const QString time = cells->at(1).trimmed();
     if (time.isEmpty() || time.size() > 8) {
         problem = QStringLiteral("time \"%1\" must have 1 to 8 characters").arg(cells->at(1));
