@@ -7,6 +7,7 @@
 #include "TTableGridModel.h"
 #include "fmInput.h"
 #include "fmMain.h"
+#include "uChartData.h"
 #include "uDM.h"
 #include "uFonts.h"
 #include "uForexAPI.h"
@@ -15,6 +16,7 @@
 #include "uImageList.h"
 #include "uMessageBox.h"
 #include "uPairWindowEvent.h"
+#include "uSignalColumns.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,31 +69,19 @@ public:
     }
 };
 
-// The grid's 14 columns: field, title, widths, alignment, colours and fonts.
+QColor ColourOf(const std::optional<TRgb>& rgb) {
+    return rgb ? QColor(rgb->Red, rgb->Green, rgb->Blue) : QColor();
+}
+
+// The grid's columns, one per table column.
 QList<TGridColumn> GridColumns() {
-    const QColor lime(0, 255, 0);
-    const QColor yellow(255, 255, 0);
-    const QColor aqua(0, 255, 255);
-    auto price = [](const char* field, const char* title) {
-        return TGridColumn{
-            QString::fromLatin1(field), QString::fromLatin1(title), false, 88, Qt::AlignRight, {}, false, {}};
-    };
-    return {
-        {QStringLiteral("DATE"), QStringLiteral("Date"), true, 88, Qt::AlignLeft, lime, false, Qt::black},
-        {QStringLiteral("TIME"), QStringLiteral("Time"), false, 40, Qt::AlignLeft, {}, false, {}},
-        {QStringLiteral("CURRENT"), QStringLiteral("Current price"), true, 88, Qt::AlignRight, yellow, true, {}},
-        price("HIGHEST", "Highest (24hrs)"),
-        price("LOWEST", "Lowest (24hrs)"),
-        price("PRICE_24", "24 hrs. ago"),
-        price("PRICE_48", "48 hrs. ago"),
-        price("PRICE_64", "72 hrs. ago"),
-        {QStringLiteral("BUY_SIG"), QStringLiteral("Buy SIGNAL"), true, 88, Qt::AlignRight, aqua, true, {}},
-        price("BUY_STOP", "Buy STOP"),
-        price("BUY_LIMIT", "Buy LIMIT"),
-        {QStringLiteral("SELL_SIG"), QStringLiteral("Sell SIGNAL"), true, 88, Qt::AlignRight, aqua, true, Qt::black},
-        price("SELL_STOP", "Sell STOP"),
-        price("SELL_LIMIT", "Sell LIMIT"),
-    };
+    QList<TGridColumn> columns;
+    for (const TSignalColumn& column : SignalColumns) {
+        const TGridLook& look = column.Grid;
+        columns.append({QString::fromLatin1(column.Name), QString::fromLatin1(look.Title), look.BoldTitle, look.Width,
+                        look.Alignment, ColourOf(look.Background), look.BoldCell, ColourOf(look.TextColour)});
+    }
+    return columns;
 }
 
 // Navigator pictures: bars and triangles as on a tape deck, and a circular arrow for Refresh.
@@ -582,27 +572,11 @@ void TfBrowse::RefreshShownChart() {
 
 void TfBrowse::RefreshChart() {
     FChart->chart()->setTitle(QString());
-    const int remembered = FTable->RecNo();
-    FChart->ClearPoints();
     FChart->SetDecimals(FTable->Tag);
-    // The walk runs with the display updates suspended, so the grid does not follow it, and ends on the
-    // remembered row also when it fails; the series then hold the rows walked so far.
-    FTable->DisableControls();
-    const auto restore = qScopeGuard([&] {
-        FTable->SetRecNo(remembered);
-        FTable->EnableControls();
-        FChart->FinishPoints();
-    });
-    const int date = FTable->FieldByName(QStringLiteral("DATE"));
-    const int current = FTable->FieldByName(QStringLiteral("CURRENT"));
-    const int highest = FTable->FieldByName(QStringLiteral("HIGHEST"));
-    const int lowest = FTable->FieldByName(QStringLiteral("LOWEST"));
-    FTable->Last();
-    while (!FTable->Bof() && !FTable->IsEmpty()) {
-        FChart->AddPoint(AsDouble(FTable->Value(current)), AsDouble(FTable->Value(highest)),
-                         AsDouble(FTable->Value(lowest)), FTable->DisplayText(date));
-        FTable->Prior();
-    }
+    // The series show the rows walked so far also when the walk fails.
+    std::vector<TChartPoint> points;
+    const auto show = qScopeGuard([&] { FChart->SetPoints(points); });
+    CollectChartPoints(*FTable, points);
 }
 
 void TfBrowse::WriteHtmlReport() {
@@ -612,23 +586,7 @@ void TfBrowse::WriteHtmlReport() {
     // A hidden chart keeps the width it last had (or its first width); the tables are never narrower than 680.
     const int reportWidth = std::max(FChart->width(), MinReportWidth);
     FChart->SavePicture(picture);
-
-    // The newest rows first, walked with the display updates suspended; the remembered row comes back and the
-    // updates resume also when writing fails, and a report that was not written is not opened.
-    QStringList lines;
-    const int remembered = FTable->RecNo();
-    FTable->DisableControls();
-    const auto restore = qScopeGuard([&] {
-        FTable->SetRecNo(remembered);
-        FTable->EnableControls();
-    });
-    lines << ReportHeaderLines(windowTitle(), picture);
-    FTable->First();
-    for (int blocks = 0; !FTable->Eof() && blocks < MaxReportBlocks; ++blocks) {
-        WriteRecordBlock(*FTable, reportWidth, lines);
-        FTable->Next();
-    }
-    lines << ReportFooterLines();
-    WriteReportFile(html, lines);
+    // A report that was not written is not opened.
+    WriteReportFile(html, ReportLines(*FTable, windowTitle(), picture, reportWidth));
     platform::ShellOpen(html);
 }

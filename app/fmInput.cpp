@@ -2,7 +2,6 @@
 
 #include "TFailure.h"
 #include "TFindAnimation.h"
-#include "TIniFile.h"
 #include "TNumEdit.h"
 #include "TSignalRec.h"
 #include "TTimeEdit.h"
@@ -14,8 +13,10 @@
 #include "uForexAPI.h"
 #include "uHandlerGuard.h"
 #include "uInputPictures.h"
+#include "uLastInput.h"
 #include "uMessageBox.h"
 #include "uPlatform.h"
+#include "uSignalColumns.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -23,7 +24,6 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QDir>
 #include <QFrame>
 #include <QGraphicsLayout>
 #include <QGroupBox>
@@ -36,7 +36,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcutEvent>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -102,12 +101,16 @@ int& TickInterval() {
     return interval;
 }
 
-// The record's prices in the order of the dialog's price edits.
-constexpr std::array<double TSignalRec::*, 12> PriceFields = {
-    &TSignalRec::BuyLimit, &TSignalRec::BuySig,   &TSignalRec::BuyStop, &TSignalRec::SellLimit,
-    &TSignalRec::SellSig,  &TSignalRec::SellStop, &TSignalRec::Highest, &TSignalRec::Current,
-    &TSignalRec::Lowest,   &TSignalRec::Price24,  &TSignalRec::Price48, &TSignalRec::Price64,
+// The columns of the dialog's price edits (FPriceEdits), in the order of showing, collecting and clearing.
+constexpr std::array<TSignalColumnId, 12> PriceEditColumns = {
+    TSignalColumnId::BuyLimit, TSignalColumnId::BuySig,   TSignalColumnId::BuyStop, TSignalColumnId::SellLimit,
+    TSignalColumnId::SellSig,  TSignalColumnId::SellStop, TSignalColumnId::Highest, TSignalColumnId::Current,
+    TSignalColumnId::Lowest,   TSignalColumnId::Price24,  TSignalColumnId::Price48, TSignalColumnId::Price64,
 };
+
+double& RecordPrice(TSignalRec& rec, std::size_t edit) {
+    return rec.*SignalColumn(PriceEditColumns[edit]).Number;
+}
 
 // The platform's button-face colour, the back of read-only fields and of the chart's frame.
 QColor ButtonFace() {
@@ -131,7 +134,7 @@ QDate ShownDate(double days) {
 // Decimals and display format of the price edits for the pair's decimals from the engine. An engine without
 // its decimals export answers 0: prices then keep 4 decimals, as the display format shows them, instead of
 // being cut to whole numbers when the record is saved.
-std::pair<int, QString> PriceFormat(int decimals) {
+std::pair<int, QString> PriceEditFormat(int decimals) {
     switch (decimals) {
     case 1:
         return {1, QStringLiteral(",0.0;-,0.0")};
@@ -178,15 +181,6 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 }
 
 } // namespace
-
-QString LastInputFilePath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty()) {
-        return {};
-    }
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/fxlastin.ini");
-}
 
 bool ShowGenerator(TSignalRec& rec) {
     TfInput dialog(rec);
@@ -513,9 +507,9 @@ void TfInput::ShowRecord() {
         eTime->SetTimeText(platform::LocalNow().toString(QStringLiteral("HHmm")));
     }
     for (std::size_t i = 0; i < FPriceEdits.size(); ++i) {
-        FPriceEdits[i]->SetValue(FRec.*PriceFields[i]);
+        FPriceEdits[i]->SetValue(RecordPrice(FRec, i));
     }
-    const auto [decimals, format] = PriceFormat(GetCurrencyDecimals(currency));
+    const auto [decimals, format] = PriceEditFormat(GetCurrencyDecimals(currency));
     for (TNumEdit* edit : FPriceEdits) {
         edit->SetDecimals(decimals);
         edit->SetDisplayFormat(format);
@@ -528,7 +522,7 @@ void TfInput::CollectRecord() {
     const QByteArray time = eTime->TimeText().toLatin1();
     WriteShortText(FRec.Time, std::string_view(time.constData(), static_cast<std::size_t>(time.size())));
     for (std::size_t i = 0; i < FPriceEdits.size(); ++i) {
-        FRec.*PriceFields[i] = FPriceEdits[i]->Value();
+        RecordPrice(FRec, i) = FPriceEdits[i]->Value();
     }
 }
 
@@ -638,26 +632,13 @@ void TfInput::TimerTimer() {
 }
 
 void TfInput::WriteLastInput() {
-    const QString section = ShortTextString(FRec.Currency);
-    const QString path = LastInputFilePath();
-    if (section.isEmpty() || path.isEmpty()) {
-        return;
-    }
-    const QChar decimal = SystemNumberSeparators().Decimal;
-    const std::array<std::pair<const char*, const TNumEdit*>, 6> keys = {{
-        {"HIGH24", eHigh},
-        {"CURRENT", eCurrent},
-        {"LOW24", eLow},
-        {"PRICE24", ePrice24},
-        {"PRICE48", ePrice48},
-        {"PRICE64", ePrice64},
-    }};
-    QList<std::pair<QString, QString>> values;
-    for (const auto& [key, edit] : keys) {
-        values.append({QString::fromLatin1(key), FloatToStr(edit->Value(), decimal)});
+    // The edits' values at this moment, which the record need not hold.
+    TSignalRec entered = FRec;
+    for (std::size_t i = 0; i < FPriceEdits.size(); ++i) {
+        RecordPrice(entered, i) = FPriceEdits[i]->Value();
     }
     try {
-        TIniFile(path).WriteStrings(section, values);
+        WriteLastInputFile(entered);
     } catch (const TFailure& failure) {
         TMessageRequest request;
         request.Kind = TMessageKind::Error;

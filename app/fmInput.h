@@ -30,10 +30,6 @@ struct TSignalRec;
 // that gets false does not use it.
 bool ShowGenerator(TSignalRec& rec);
 
-// The last-input file: "fxlastin.ini" in the user's settings folder for the program, which is created when
-// missing; empty when the platform has no such folder.
-QString LastInputFilePath();
-
 class TfInput : public QDialog {
     Q_OBJECT
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString DateColumn = QStringLiteral("DATE");
-const QString TimeColumn = QStringLiteral("TIME");
+const QString DateColumn = ColumnName(TSignalColumnId::Date);
+const QString TimeColumn = ColumnName(TSignalColumnId::Time);
 
 // Runs one table operation: a failure is shown and becomes false; nothing done before it is undone.
 template <typename TOperation> bool Guarded(TOperation&& operation) {
@@ -42,11 +42,6 @@ template <typename TOperation> bool GuardedEdit(TMemTable& table, TOperation&& o
     }
     table.Cancel();
     return false;
-}
-
-// Never more than four decimals, also for an engine that answers an absurd number.
-QString PriceFormat(int decimals) {
-    return QStringLiteral("###,##0.0000").left(std::min(decimals, 4) + 8);
 }
 
 const QStringList KeyColumns{DateColumn, TimeColumn};
@@ -93,7 +88,7 @@ void FormatSignalTable(TMemTable& table) {
     if (table.Tag > 0) {
         for (int i = 0; i < table.FieldCount(); ++i) {
             if (table.Field(i).TypeName == QLatin1String("Float")) {
-                table.Field(i).DisplayFormat = PriceFormat(table.Tag);
+                table.Field(i).DisplayFormat = PriceDisplayFormat(table.Tag);
             }
         }
     }
@@ -220,21 +215,13 @@ QString CurrencyFilePath(const QString& name) {
     return DataFilePath(kept + QStringLiteral(".kvt"));
 }
 
-QStringList SignalColumnNames() {
-    QStringList names{DateColumn, TimeColumn};
-    for (const TPriceColumn& column : PriceColumns) {
-        names << QString::fromLatin1(column.Name);
-    }
-    return names;
-}
-
 void DefineSignalColumns(TMemTable& table) {
     table.ClearFields();
-    table.AddField({.Name = DateColumn, .TypeName = QStringLiteral("Date"), .Required = true});
-    table.AddField({.Name = TimeColumn, .TypeName = QStringLiteral("String"), .Size = 4, .Required = true});
-    for (const TPriceColumn& column : PriceColumns) {
-        table.AddField(
-            {.Name = QString::fromLatin1(column.Name), .TypeName = QStringLiteral("Float"), .Required = true});
+    for (const TSignalColumn& column : SignalColumns) {
+        table.AddField({.Name = QString::fromLatin1(column.Name),
+                        .TypeName = FieldTypeName(column.Type),
+                        .Size = column.Size,
+                        .Required = true});
     }
 }
 
@@ -344,14 +331,14 @@ bool Tdm::ReadCurrentRecord(TMemTable& table, TSignalRec& r, const QString& name
         r.Date = std::trunc(AsDouble(table.Value(DateColumn)));
         WriteShortText(r.Time, AsText(table.Value(TimeColumn)).toLatin1().toStdString());
         WriteShortText(r.Currency, name.left(8).toLatin1().toStdString());
-        for (const TPriceColumn& column : PriceColumns) {
-            r.*column.Field = AsDouble(table.Value(QString::fromLatin1(column.Name)));
+        for (const TSignalColumn& column : SignalPriceColumns) {
+            r.*column.Number = AsDouble(table.Value(QString::fromLatin1(column.Name)));
         }
     });
 }
 
 void Tdm::AssignPrices(TMemTable& table, const TSignalRec& r) {
-    for (const TPriceColumn& column : PriceColumns) {
-        table.SetValue(QString::fromLatin1(column.Name), r.*column.Field);
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        table.SetValue(QString::fromLatin1(column.Name), r.*column.Number);
     }
 }

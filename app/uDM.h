@@ -6,6 +6,7 @@
 
 #include "TMemTable.h"
 #include "TSignalRec.h"
+#include "uSignalColumns.h"
 
 #include <QObject>
 #include <QString>
@@ -17,24 +18,10 @@ inline constexpr int MaxTableRows = 128;
 // Rows older than this many days before today are pruned first when a table outgrows MaxTableRows.
 inline constexpr int PruneAgeDays = 6584;
 inline constexpr int TableBufferSize = 32768;
-inline constexpr char TimeEditMask[] = "!90:00;0; ";
 
 // Full path of the pair's data file: the data folder (DataFilePath) and the name's letters, digits and "_" with
 // ".kvt" ("EUR/USD" gives EURUSD.kvt).
 QString CurrencyFilePath(const QString& name);
-
-struct TPriceColumn {
-    const char* Name;
-    double TSignalRec::*Field;
-};
-
-// The twelve price columns in column order, with their record fields.
-inline constexpr TPriceColumn PriceColumns[] = {
-    {"CURRENT", &TSignalRec::Current},  {"HIGHEST", &TSignalRec::Highest},    {"LOWEST", &TSignalRec::Lowest},
-    {"PRICE_24", &TSignalRec::Price24}, {"PRICE_48", &TSignalRec::Price48},   {"PRICE_64", &TSignalRec::Price64},
-    {"BUY_SIG", &TSignalRec::BuySig},   {"BUY_STOP", &TSignalRec::BuyStop},   {"BUY_LIMIT", &TSignalRec::BuyLimit},
-    {"SELL_SIG", &TSignalRec::SellSig}, {"SELL_STOP", &TSignalRec::SellStop}, {"SELL_LIMIT", &TSignalRec::SellLimit},
-};
 
 // A record's short text (pair name or time) as the table holds it; empty where its length byte is invalid.
 QString ShortTextString(const TShortText& field);
@@ -42,10 +29,7 @@ QString ShortTextString(const TShortText& field);
 // A price or day cell as a number: a file may carry a whole number, and an empty value counts as 0.
 double AsDouble(const TFieldValue& value);
 
-// Names of the program's 14 columns in column order.
-QStringList SignalColumnNames();
-
-// Defines the program's 14 columns (DATE, TIME, twelve prices) on a closed table.
+// Defines the program's 14 columns (SignalColumns) on a closed table.
 void DefineSignalColumns(TMemTable& table);
 
 // Gives a closed table the program's columns, its data file path and the file buffer, and opens it empty.

@@ -8,6 +8,7 @@
 #include "uDM.h"
 #include "uForexAPI.h"
 #include "uPlatform.h"
+#include "uSignalColumns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +130,7 @@ void BM_StoreRecordAfterAnotherWriter(benchmark::State& state) {
         state.ResumeTiming();
         ours.Current += 0.0001;
         if (!changed || !dm.StoreRecord(*table, ours) || table->RecordCount() != 128 ||
-            AsDouble(table->RowValue(0, table->FieldIndex(QStringLiteral("CURRENT")))) != theirs.Current) {
+            AsDouble(table->RowValue(0, table->FieldIndex(ColumnName(TSignalColumnId::Current)))) != theirs.Current) {
             state.SkipWithError("the store after the other writer failed");
             break;
         }

@@ -4,8 +4,10 @@
 #include "TMemTable.h"
 #include "uProduct.h"
 #include "uSaveFile.h"
+#include "uSignalColumns.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -67,34 +69,53 @@ QStringList ReportFooterLines() {
 }
 
 void WriteRecordBlock(const TMemTable& table, int reportWidth, QStringList& lines) {
-    auto disp = [&table](const char* field) {
-        return HtmlEscape(table.DisplayText(table.FieldByName(QString::fromLatin1(field))));
+    auto disp = [&table](TSignalColumnId id) {
+        return HtmlEscape(table.DisplayText(table.FieldByName(ColumnName(id))));
     };
+    // A price after its label, and the line's end.
+    auto labelled = [&disp](TSignalColumnId id, const QString& end) {
+        return QString::fromLatin1(SignalColumn(id).ReportLabel) + disp(id) + end;
+    };
+    const QString br = QStringLiteral("<BR>");
     const QString bigSpan =
         QStringLiteral("<SPAN style=\"font-size: 18pt; font-weight: bold; font-family: courier new\">");
     const QString smallSpan = QStringLiteral("<SPAN style=\"font-size: 9pt; font-family: courier new\">");
+    const QString cell = QStringLiteral("<TD align=\"left\" valign=\"top\" nowrap>");
     lines << QStringLiteral("<TABLE cellpadding=4 cellspacing=4 width=%1>").arg(reportWidth)
           << QStringLiteral("<TR bgcolor=\"#DDDDDD\">")
-          << QStringLiteral("<TD><SPAN style=\"font-size: 12pt; font-weight: bold;\">") + disp("DATE") +
-                 QStringLiteral(" - ") + disp("TIME") + QStringLiteral("</SPAN></TD>")
+          << QStringLiteral("<TD><SPAN style=\"font-size: 12pt; font-weight: bold;\">") + disp(TSignalColumnId::Date) +
+                 QStringLiteral(" - ") + disp(TSignalColumnId::Time) + QStringLiteral("</SPAN></TD>")
           << QStringLiteral("<TD width=150><SPAN style=\"font-size: 12pt; font-weight: bold;\">BUY</SPAN></TD>")
           << QStringLiteral("<TD width=150><SPAN style=\"font-size: 12pt; font-weight: bold;\">SELL</SPAN></TD></TR>")
-          << QStringLiteral("<TR><TD align=\"left\" valign=\"top\" nowrap>") + smallSpan
-          << QStringLiteral("Current price ...................... <B>") + disp("CURRENT") + QStringLiteral("</B><BR>")
-          << QStringLiteral("Highest price within last 24 hours . ") + disp("HIGHEST") + QStringLiteral("<BR>")
-          << QStringLiteral("Lowest price within last 24 hours .. ") + disp("LOWEST") + QStringLiteral("<BR>")
-          << QStringLiteral("Price exactly 24 hours ago ......... ") + disp("PRICE_24") + QStringLiteral("<BR>")
-          << QStringLiteral("Price exactly 48 hours ago ......... ") + disp("PRICE_48") + QStringLiteral("<BR>")
-          << QStringLiteral("Price exactly 72 hours ago.......... ") + disp("PRICE_64") + QStringLiteral("<BR>")
-          << QStringLiteral("</SPAN></TD>") << QStringLiteral("<TD align=\"left\" valign=\"top\" nowrap>") << bigSpan
-          << disp("BUY_SIG") + QStringLiteral("</SPAN><BR><BR>") << smallSpan
-          << QStringLiteral("STOP : ") + disp("BUY_STOP") + QStringLiteral("<BR>")
-          << QStringLiteral("Limit: ") + disp("BUY_LIMIT") + QStringLiteral("</SPAN>") << QStringLiteral("</TD>")
-          << QStringLiteral("<TD align=\"left\" valign=\"top\" nowrap>") << bigSpan
-          << disp("SELL_SIG") + QStringLiteral("</SPAN><BR><BR>") << smallSpan
-          << QStringLiteral("STOP : ") + disp("SELL_STOP") + QStringLiteral("<BR>")
-          << QStringLiteral("Limit: ") + disp("SELL_LIMIT") + QStringLiteral("</SPAN>")
-          << QStringLiteral("</TD></TR></TABLE>");
+          << QStringLiteral("<TR>") + cell + smallSpan
+          << QString::fromLatin1(SignalColumn(TSignalColumnId::Current).ReportLabel) + QStringLiteral("<B>") +
+                 disp(TSignalColumnId::Current) + QStringLiteral("</B><BR>");
+    for (const TSignalColumn& column : SignalInputColumns.subspan(1)) {
+        lines << labelled(column.Id, br);
+    }
+    lines << QStringLiteral("</SPAN></TD>");
+    // A signal with its stop and limit, in a cell of its own.
+    auto signalCell = [&](TSignalColumnId signal, TSignalColumnId stop, TSignalColumnId limit, const QString& end) {
+        lines << cell << bigSpan << labelled(signal, QStringLiteral("</SPAN><BR><BR>")) << smallSpan
+              << labelled(stop, br) << labelled(limit, QStringLiteral("</SPAN>")) << end;
+    };
+    signalCell(TSignalColumnId::BuySig, TSignalColumnId::BuyStop, TSignalColumnId::BuyLimit, QStringLiteral("</TD>"));
+    signalCell(TSignalColumnId::SellSig, TSignalColumnId::SellStop, TSignalColumnId::SellLimit,
+               QStringLiteral("</TD></TR></TABLE>"));
+}
+
+QStringList ReportLines(TMemTable& table, const QString& caption, const QString& picturePath, int reportWidth) {
+    QStringList lines = ReportHeaderLines(caption, picturePath);
+    const int remembered = table.RecNo();
+    const TControlsSuspension suspension(table);
+    const auto restore = qScopeGuard([&] { table.SetRecNo(remembered); });
+    table.First();
+    for (int blocks = 0; !table.Eof() && blocks < MaxReportBlocks; ++blocks) {
+        WriteRecordBlock(table, reportWidth, lines);
+        table.Next();
+    }
+    lines << ReportFooterLines();
+    return lines;
 }
 
 void WriteReportFile(const QString& path, const QStringList& lines) {

@@ -23,5 +23,10 @@ QStringList ReportFooterLines();
 // Appends the 27 lines of the table's current row, its texts as the table displays them.
 void WriteRecordBlock(const TMemTable& table, int reportWidth, QStringList& lines);
 
+// The whole report of table: the header, the blocks of the newest rows (at most MaxReportBlocks, newest first)
+// and the footer. The rows are walked with the table's display updates suspended; the current row comes back
+// and the updates resume also when the walk fails.
+QStringList ReportLines(TMemTable& table, const QString& caption, const QString& picturePath, int reportWidth);
+
 // Writes the lines, each followed by CR LF, replacing the file at path once all is written. Throws TFailure.
 void WriteReportFile(const QString& path, const QStringList& lines);

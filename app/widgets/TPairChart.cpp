@@ -148,7 +148,7 @@ TPairChart::TPairChart(QWidget* parent) : QChartView(new QChart(), parent) {
         UpdatePriceAxis();
     });
     connect(FAxisX, &QCategoryAxis::rangeChanged, this, [this] { UpdateDateLabels(); });
-    FinishPoints();
+    SetPoints({});
 }
 
 void TPairChart::SetDecimals(int decimals) {
@@ -156,38 +156,28 @@ void TPairChart::SetDecimals(int decimals) {
     UpdatePriceAxis();
 }
 
-void TPairChart::ClearPoints() {
-    for (int i = 0; i < 3; ++i) {
-        FSeries[i]->clear();
-        FPoints[i].clear();
-    }
+void TPairChart::SetPoints(const std::vector<TChartPoint>& points) {
     FLabels.clear();
-}
-
-void TPairChart::AddPoint(double current, double highest, double lowest, const QString& label) {
-    const qreal x = PointCount();
-    FPoints[0].append(QPointF(x, current));
-    FPoints[1].append(QPointF(x, highest));
-    FPoints[2].append(QPointF(x, lowest));
-    FLabels.append(label);
-}
-
-void TPairChart::FinishPoints() {
     FHasPrices = false;
     for (int i = 0; i < 3; ++i) {
         // A price that is no number or lies beyond what the axis can place (from a damaged file) is left out
         // of its line rather than spoil the axis.
-        QList<QPointF> points;
-        points.reserve(FPoints[i].size());
-        for (const QPointF& point : FPoints[i]) {
-            if (IsPlottable(point.y())) {
-                points.append(point);
-                FLow = FHasPrices ? std::min(FLow, point.y()) : point.y();
-                FHigh = FHasPrices ? std::max(FHigh, point.y()) : point.y();
+        QList<QPointF> placed;
+        placed.reserve(static_cast<qsizetype>(points.size()));
+        for (std::size_t x = 0; x < points.size(); ++x) {
+            const TChartPoint& point = points[x];
+            const double price = i == 0 ? point.Current : (i == 1 ? point.Highest : point.Lowest);
+            if (IsPlottable(price)) {
+                placed.append(QPointF(static_cast<qreal>(x), price));
+                FLow = FHasPrices ? std::min(FLow, price) : price;
+                FHigh = FHasPrices ? std::max(FHigh, price) : price;
                 FHasPrices = true;
             }
         }
-        FSeries[i]->replace(points);
+        FSeries[i]->replace(placed);
+    }
+    for (const TChartPoint& point : points) {
+        FLabels.append(point.Label);
     }
     FLabelledPoints = {-1}; // the labels are new: rebuild the date axis whatever it shows
     ShowAllPoints();

@@ -6,11 +6,15 @@
 // shows them all again) and scrolls sideways with the wheel or by dragging with the right button; the price
 // axis keeps every point's range.
 
+#include "uChartData.h"
+
 #include <QChartView>
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QStringList>
+
+#include <vector>
 
 class QCategoryAxis;
 class QGraphicsPolygonItem;
@@ -37,11 +41,8 @@ public:
     // Decimals of the price axis' labels: the pair's decimals, or more when the axis steps need them.
     void SetDecimals(int decimals);
 
-    // The series are refilled in one pass: ClearPoints, AddPoint per row, FinishPoints. FinishPoints hands the
-    // points to the series, shows all of them (any zoom ends) and fits the price axis.
-    void ClearPoints();
-    void AddPoint(double current, double highest, double lowest, const QString& label);
-    void FinishPoints();
+    // Refills the series with points, oldest first, shows all of them (any zoom ends) and fits the price axis.
+    void SetPoints(const std::vector<TChartPoint>& points);
 
     // The part of the points in view, in point positions (point i sits at i; the full view is -0.5 to
     // count - 0.5). ShowPoints keeps at least two points' width in view and stays within the full view.
@@ -83,7 +84,6 @@ private:
     QGraphicsPolygonItem* FWalls[2] = {}; // left and bottom
     QGraphicsRectItem* FLegendBox = nullptr;
     QStringList FLabels;
-    QList<QPointF> FPoints[3];
     QList<int> FLabelledPoints;
     qreal FLow = 0;
     qreal FHigh = 0;

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
             TSignalRec rec = MakeEmptySignalRec("EUR/USD");
             rec.Date = first - i;
             WriteShortText(rec.Time, "0800");
-            for (const TPriceColumn& column : PriceColumns) {
-                rec.*column.Field = 1.0 + i;
+            for (const TSignalColumn& column : SignalPriceColumns) {
+                rec.*column.Number = 1.0 + i;
             }
             dm.StoreRecord(*table, rec);
         }

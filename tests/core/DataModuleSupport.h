@@ -4,6 +4,7 @@
 
 #include "TMemTable.h"
 #include "TSignalRec.h"
+#include "uSignalColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,21 @@
 #include <string>
 #include <vector>
 
-struct TPriceField {
-    const char* Column;
-    double TSignalRec::*Field;
-};
-
-// The column of every record price, as the program's files name them.
-constexpr TPriceField PriceFields[] = {
-    {"CURRENT", &TSignalRec::Current},  {"HIGHEST", &TSignalRec::Highest},    {"LOWEST", &TSignalRec::Lowest},
-    {"PRICE_24", &TSignalRec::Price24}, {"PRICE_48", &TSignalRec::Price48},   {"PRICE_64", &TSignalRec::Price64},
-    {"BUY_SIG", &TSignalRec::BuySig},   {"BUY_STOP", &TSignalRec::BuyStop},   {"BUY_LIMIT", &TSignalRec::BuyLimit},
-    {"SELL_SIG", &TSignalRec::SellSig}, {"SELL_STOP", &TSignalRec::SellStop}, {"SELL_LIMIT", &TSignalRec::SellLimit},
-};
-
 // A EUR/USD record whose twelve prices are first, first + 1, ... in column order, so a swapped column shows.
 inline TSignalRec Record(double day, const char* time, double first = 1.0) {
     TSignalRec rec = MakeEmptySignalRec("EUR/USD");
     rec.Date = day;
     WriteShortText(rec.Time, time);
     double price = first;
-    for (const TPriceField& field : PriceFields) {
-        rec.*field.Field = price++;
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        rec.*column.Number = price++;
     }
     return rec;
 }
 
 inline std::vector<double> PricesFrom(double first) {
     std::vector<double> prices;
-    for (std::size_t i = 0; i < std::size(PriceFields); ++i) {
+    for (std::size_t i = 0; i < SignalPriceColumns.size(); ++i) {
         prices.push_back(first + static_cast<double>(i));
     }
     return prices;
@@ -50,8 +38,8 @@ inline std::vector<double> PricesFrom(double first) {
 // The twelve prices of the row at position, read by column name.
 inline std::vector<double> Prices(const TMemTable& table, int position) {
     std::vector<double> prices;
-    for (const TPriceField& field : PriceFields) {
-        const TFieldValue value = table.RowValue(position, table.FieldIndex(QString::fromLatin1(field.Column)));
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        const TFieldValue value = table.RowValue(position, table.FieldIndex(QString::fromLatin1(column.Name)));
         prices.push_back(std::holds_alternative<double>(value) ? std::get<double>(value) : -1.0);
     }
     return prices;
@@ -63,8 +51,8 @@ inline std::string Key(int day, const char* time) {
 
 // "day/time" of the row at position; an empty DATE shows as "-".
 inline std::string RowKey(const TMemTable& table, int position) {
-    const TFieldValue day = table.RowValue(position, table.FieldIndex(QStringLiteral("DATE")));
-    const TFieldValue time = table.RowValue(position, table.FieldIndex(QStringLiteral("TIME")));
+    const TFieldValue day = table.RowValue(position, table.FieldIndex(ColumnName(TSignalColumnId::Date)));
+    const TFieldValue time = table.RowValue(position, table.FieldIndex(ColumnName(TSignalColumnId::Time)));
     const std::string dayText =
         std::holds_alternative<double>(day) ? std::to_string(static_cast<int>(std::get<double>(day))) : "-";
     return dayText + '/' + (std::holds_alternative<QString>(time) ? std::get<QString>(time).toStdString() : "-");

@@ -1,16 +1,71 @@
-// The charts' scales and the number texts of the displays for every double a data file or an edit can give:
-// valid ranges, steps the range cannot swallow, bounded ticks and short texts, never a loop without end.
+// The charts' points and scales: the rows a chart draws, oldest first; and the scales and the number texts of
+// the displays for every double a data file or an edit can give: valid ranges, steps the range cannot swallow,
+// bounded ticks and short texts, never a loop without end.
 
+#include "TFailure.h"
+#include "TMemTable.h"
+#include "uChartData.h"
 #include "uChartScale.h"
+#include "uDM.h"
 #include "uDisplayFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLocale>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 namespace {
+
+TEST(ChartData, PointsRunFromTheOldestRowToTheNewestAndTheCursorStays) {
+    TMemTable table;
+    PrepareSignalTable(table, QString());
+    table.SetLocale(QLocale::c());
+    const struct {
+        double Day;
+        const char* Time;
+        double Current;
+    } rows[] = {{37472, "0930", 1.5}, {37470, "1200", 1.2}, {37472, "1015", 1.6}, {37471, "0800", 1.3}};
+    for (const auto& row : rows) {
+        table.Append();
+        table.SetValue(ColumnName(TSignalColumnId::Date), row.Day);
+        table.SetValue(ColumnName(TSignalColumnId::Time), QString::fromLatin1(row.Time));
+        for (const TSignalColumn& column : SignalPriceColumns) {
+            table.SetValue(QString::fromLatin1(column.Name), row.Current);
+        }
+        table.SetValue(ColumnName(TSignalColumnId::Highest), row.Current + 0.1);
+        table.SetValue(ColumnName(TSignalColumnId::Lowest), row.Current - 0.1);
+        table.Post();
+    }
+    table.SetSortOrder({ColumnName(TSignalColumnId::Date), ColumnName(TSignalColumnId::Time)}, true, true);
+    table.SetRecNo(2);
+
+    std::vector<TChartPoint> points;
+    CollectChartPoints(table, points);
+    ASSERT_EQ(points.size(), 4u);
+    const double expectedCurrent[] = {1.2, 1.3, 1.5, 1.6};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].Current, expectedCurrent[i]) << i;
+        EXPECT_EQ(points[i].Highest, expectedCurrent[i] + 0.1) << i;
+        EXPECT_EQ(points[i].Lowest, expectedCurrent[i] - 0.1) << i;
+    }
+    EXPECT_EQ(points[0].Label, QLocale::c().toString(QDate(2002, 8, 2), QLocale::ShortFormat));
+    EXPECT_EQ(points[2].Label, points[3].Label) << "rows of one day share their date";
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_FALSE(table.ControlsDisabled());
+
+    // A table without the chart's columns: nothing collected, the cursor where it was.
+    TMemTable other;
+    other.AddField({.Name = QStringLiteral("NOTE"), .TypeName = QStringLiteral("String"), .Size = 10});
+    other.Open();
+    std::vector<TChartPoint> none;
+    EXPECT_THROW(CollectChartPoints(other, none), TFailure);
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(other.ControlsDisabled());
+}
 
 constexpr double Max = std::numeric_limits<double>::max();
 constexpr double Inf = std::numeric_limits<double>::infinity();

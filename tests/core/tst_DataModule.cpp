@@ -9,6 +9,7 @@
 #include "uForexAPI.h"
 
 #include "TFileSizeLimit.h"
+#include "uSignalColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -254,8 +255,8 @@ TEST_F(DataModule, PricesGoToTheirColumnsAndReadFillsEveryFieldOfTheRecord) {
     ASSERT_TRUE(Dm.StoreRecord(*table, stored));
     ASSERT_TRUE(Dm.StoreRecord(*table, Record(Today, "1000")));
     table->SetRecNo(2);
-    for (const TPriceField& field : PriceFields) {
-        EXPECT_EQ(table->Value(QString::fromLatin1(field.Column)), TFieldValue(stored.*field.Field)) << field.Column;
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        EXPECT_EQ(table->Value(QString::fromLatin1(column.Name)), TFieldValue(stored.*column.Number)) << column.Name;
     }
 
     TSignalRec r;
@@ -264,8 +265,8 @@ TEST_F(DataModule, PricesGoToTheirColumnsAndReadFillsEveryFieldOfTheRecord) {
     EXPECT_EQ(ShortText(r.Currency), "GBP/CHF-") << "the first 8 characters of the name given";
     EXPECT_EQ(r.Date, Today - 3);
     EXPECT_EQ(ShortText(r.Time), "0930");
-    for (const TPriceField& field : PriceFields) {
-        EXPECT_EQ(r.*field.Field, stored.*field.Field) << field.Column;
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        EXPECT_EQ(r.*column.Number, stored.*column.Number) << column.Name;
     }
     EXPECT_TRUE(std::all_of(std::begin(r.Pad1), std::end(r.Pad1), [](std::uint8_t b) { return b == 0xAB; }));
     EXPECT_TRUE(std::all_of(std::begin(r.Pad2), std::end(r.Pad2), [](std::uint8_t b) { return b == 0xAB; }));
@@ -293,7 +294,8 @@ TEST_F(DataModule, TimesOrderAsTextWithinADayAndKeepFourCharacters) {
     TMemTable* reopened = Open();
     EXPECT_EQ(Keys(*reopened), keys);
     reopened->SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(reopened->RowDisplayText(3, reopened->FieldIndex(QStringLiteral("TIME"))), QStringLiteral("09:30"));
+    EXPECT_EQ(reopened->RowDisplayText(3, reopened->FieldIndex(ColumnName(TSignalColumnId::Time))),
+              QStringLiteral("09:30"));
     EXPECT_TRUE(Folder.Errors.isEmpty());
 }
 
@@ -323,13 +325,15 @@ TEST(DataModuleFormats, PricesAreShownWithThePairsDecimals) {
             const bool price = i >= 2;
             EXPECT_EQ(field.DisplayFormat, price ? QString::fromLatin1(c.Format) : QString())
                 << field.Name.toStdString();
-            EXPECT_EQ(field.EditMask, field.Name == QLatin1String("TIME") ? QStringLiteral("!90:00;0; ") : QString());
+            EXPECT_EQ(field.EditMask,
+                      field.Name == ColumnName(TSignalColumnId::Time) ? QStringLiteral("!90:00;0; ") : QString());
         }
         TSignalRec rec = Record(40000, "0930");
         rec.Current = 1234.5;
         ASSERT_TRUE(dm.StoreRecord(*table, rec));
         table->SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-        EXPECT_EQ(table->DisplayText(table->FieldIndex(QStringLiteral("CURRENT"))), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(table->DisplayText(table->FieldIndex(ColumnName(TSignalColumnId::Current))),
+                  QString::fromLatin1(c.Shown));
         EXPECT_TRUE(folder.Errors.isEmpty());
     }
 }
@@ -339,7 +343,7 @@ TEST_F(DataModule, AFileThatFailsToReadOpensWithItsRowsAsReadAndTheNextStoreRewr
         // Rows out of order, as only a table without its order writes them.
         TMemTable writer;
         DefineSignalColumns(writer);
-        writer.Field(writer.FieldIndex(QStringLiteral("TIME"))).EditMask = QString::fromLatin1(TimeEditMask);
+        writer.Field(writer.FieldIndex(ColumnName(TSignalColumnId::Time))).EditMask = QString::fromLatin1(TimeEditMask);
         writer.Open();
         for (const int age : {2, 0, 1}) {
             PlaceRecord(writer, Record(Today - age, "1200"), Today);
@@ -356,7 +360,7 @@ TEST_F(DataModule, AFileThatFailsToReadOpensWithItsRowsAsReadAndTheNextStoreRewr
     EXPECT_EQ(Keys(*table), (std::vector{Key(Today - 2, "1200"), Key(Today, "1200")})) << "in the order read";
     EXPECT_FALSE(table->HasSortOrder());
     EXPECT_EQ(table->RecNo(), 1);
-    EXPECT_TRUE(table->Field(table->FieldIndex(QStringLiteral("CURRENT"))).DisplayFormat.isEmpty());
+    EXPECT_TRUE(table->Field(table->FieldIndex(ColumnName(TSignalColumnId::Current))).DisplayFormat.isEmpty());
 
     // The file's bytes are kept before the first rewrite; the user is told where.
     Folder.Errors.clear();

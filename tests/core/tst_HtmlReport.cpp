@@ -7,6 +7,7 @@
 #include "uDM.h"
 #include "uDayCount.h"
 #include "uHtmlReport.h"
+#include "uSignalColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,13 @@ void FillTable(TMemTable& table, const QString& time) {
     table.SetLocale(QLocale::c());
     table.Open();
     table.Append();
-    table.SetValue(QStringLiteral("DATE"), static_cast<double>(DayCountOf(QDate(2002, 8, 4))));
-    table.SetValue(QStringLiteral("TIME"), time);
+    table.SetValue(ColumnName(TSignalColumnId::Date), static_cast<double>(DayCountOf(QDate(2002, 8, 4))));
+    table.SetValue(ColumnName(TSignalColumnId::Time), time);
     for (int field = 2; field < table.FieldCount(); ++field) {
         table.SetValue(field, 1.23 + field * 0.0001 - 0.0001);
         table.SetDisplayFormat(field, QStringLiteral("###,##0.0000"));
     }
-    table.SetEditMask(table.FieldByName(QStringLiteral("TIME")), QString::fromLatin1(TimeEditMask));
+    table.SetEditMask(table.FieldByName(ColumnName(TSignalColumnId::Time)), QString::fromLatin1(TimeEditMask));
     table.Post();
 }
 
@@ -176,6 +177,43 @@ TEST(HtmlReport, UnwritableFileFailsWithItsName) {
             << failure.Message().toStdString();
     }
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// The report's walk: the newest rows first, at most 128 blocks between header and footer, the current row back
+// afterwards and the grid told nothing during the walk.
+TEST(HtmlReport, ReportLinesWalkTheNewestRowsAndComeBackToTheCurrentRow) {
+    TMemTable table;
+    PrepareSignalTable(table, QString());
+    table.SetLocale(QLocale::c());
+    for (int day = 1; day <= MaxReportBlocks + 2; ++day) {
+        table.Append();
+        table.SetValue(ColumnName(TSignalColumnId::Date), static_cast<double>(37000 + day));
+        table.SetValue(ColumnName(TSignalColumnId::Time), QStringLiteral("1200"));
+        for (const TSignalColumn& column : SignalPriceColumns) {
+            table.SetValue(QString::fromLatin1(column.Name), static_cast<double>(day));
+        }
+        table.Post();
+    }
+    table.SetSortOrder({ColumnName(TSignalColumnId::Date)}, /*descending=*/true, /*caseInsensitive=*/true);
+    table.SetRecNo(5);
+    int notifications = 0;
+    QObject::connect(&table, &TMemTable::CurrentChanged, [&] { ++notifications; });
+    QObject::connect(&table, &TMemTable::DataChanged, [&] { ++notifications; });
+
+    const QStringList lines = ReportLines(table, QStringLiteral("EUR/USD"), QStringLiteral("/p/talvero.bmp"), 700);
+    const QStringList header = ReportHeaderLines(QStringLiteral("EUR/USD"), QStringLiteral("/p/talvero.bmp"));
+    const QStringList footer = ReportFooterLines();
+    ASSERT_EQ(lines.size(), header.size() + MaxReportBlocks * 27 + footer.size());
+    EXPECT_EQ(lines.mid(0, header.size()), header);
+    EXPECT_EQ(lines.mid(lines.size() - footer.size()), footer);
+    // The first block is the newest row's, the last the 128th newest.
+    const QString newest = lines[header.size() + 6];
+    const QString last = lines[header.size() + (MaxReportBlocks - 1) * 27 + 6];
+    EXPECT_TRUE(newest.contains(QStringLiteral("<B>%1</B>").arg(MaxReportBlocks + 2))) << newest.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("<B>3</B>"))) << last.toStdString();
+    EXPECT_EQ(table.RecNo(), 5);
+    EXPECT_FALSE(table.ControlsDisabled());
+    EXPECT_LE(notifications, 1) << "displays are told once at most, after the walk";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "uDataFile.h"
 #include "uDayCount.h"
 #include "uForexAPI.h"
+#include "uSignalColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ public:
     std::vector<std::string> FileKeys() { return Keys(*OtherTable()); }
     // Makes the row of age days ago at 1200 current.
     void Choose(int age) {
-        ASSERT_TRUE(Table->Locate({QStringLiteral("DATE"), QStringLiteral("TIME")},
+        ASSERT_TRUE(Table->Locate({ColumnName(TSignalColumnId::Date), ColumnName(TSignalColumnId::Time)},
                                   {static_cast<double>(Today - age), QStringLiteral("1200")}));
     }
     // Puts a file of rows at 1200 in the data file's place by a rename, as a synchronised folder or a restored

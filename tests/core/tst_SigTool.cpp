@@ -65,19 +65,12 @@ TRun RunTool(const QStringList& args) {
     return run;
 }
 
-// The record prices in column order.
-constexpr double TSignalRec::*PriceFields[] = {
-    &TSignalRec::Current,  &TSignalRec::Highest, &TSignalRec::Lowest,   &TSignalRec::Price24,
-    &TSignalRec::Price48,  &TSignalRec::Price64, &TSignalRec::BuySig,   &TSignalRec::BuyStop,
-    &TSignalRec::BuyLimit, &TSignalRec::SellSig, &TSignalRec::SellStop, &TSignalRec::SellLimit,
-};
-
 TSignalRec Record(double day, const char* time, std::vector<double> prices = {}) {
     TSignalRec rec = MakeEmptySignalRec("EUR/USD");
     rec.Date = day;
     WriteShortText(rec.Time, time);
-    for (std::size_t i = 0; i < std::size(PriceFields); ++i) {
-        rec.*PriceFields[i] = i < prices.size() ? prices[i] : static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < SignalPriceColumns.size(); ++i) {
+        rec.*SignalPriceColumns[i].Number = i < prices.size() ? prices[i] : static_cast<double>(i + 1);
     }
     return rec;
 }

@@ -1,11 +1,19 @@
+// The INI profile writer with the platform's profile rules, and the last-input file written through it.
+
 #include "TFailure.h"
 #include "TIniFile.h"
+#include "TSignalRec.h"
+#include "uLastInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 namespace {
 
@@ -123,6 +131,47 @@ TEST(IniFile, KeepsAForeignFileByteForByteOutsideTheKey) {
     TIniFile(path).WriteString(QStringLiteral("GBP/CHF"), QStringLiteral("CURRENT"), QStringLiteral("2.5"));
     EXPECT_EQ(ReadAll(path).toStdString(),
               "; written by hand\r\n[EUR/USD]\r\nCURRENT=1.1\r\n\r\n[GBP/CHF]\r\nCURRENT=2.5\r\n");
+}
+
+// The last-input file lives in the user's settings folder, made on first use; each pair's six prices replace
+// that pair's keys only.
+TEST(LastInputFile, WritesThePairsSixPricesInTheirOrderAndKeepsOtherPairs) {
+    QTemporaryDir home;
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", qPrintable(home.path()), 1), 0);
+    QCoreApplication::setOrganizationName(QStringLiteral("TALVERO"));
+    QCoreApplication::setApplicationName(QStringLiteral("sigdesk"));
+    const QString path = LastInputFilePath();
+    EXPECT_EQ(path, home.filePath(QStringLiteral("TALVERO/sigdesk/fxlastin.ini")));
+    EXPECT_TRUE(QFileInfo(path).dir().exists());
+
+    TSignalRec rec = MakeEmptySignalRec("GBP/CHF");
+    rec.Current = 2.3;
+    rec.Highest = 2.312;
+    rec.Lowest = 2.297;
+    rec.Price24 = 2.295;
+    rec.Price48 = 2.305;
+    rec.Price64 = 2.29;
+    rec.BuySig = 9.9; // not an entered price
+    WriteLastInputFile(rec);
+    TSignalRec other = MakeEmptySignalRec("EUR/USD");
+    other.Current = 1.05;
+    WriteLastInputFile(other);
+    rec.Current = 2.5;
+    rec.Price64 = -0.0001;
+    WriteLastInputFile(rec);
+    EXPECT_EQ(ReadAll(path).toStdString(), "[GBP/CHF]\nHIGH24=2.312\nCURRENT=2.5\nLOW24=2.297\nPRICE24=2.295\n"
+                                           "PRICE48=2.305\nPRICE64=-0.0001\n\n[EUR/USD]\nHIGH24=0\nCURRENT=1.05\n"
+                                           "LOW24=0\nPRICE24=0\nPRICE48=0\nPRICE64=0\n");
+
+    // A record without a pair has no section to go to; a file that cannot be replaced stays as it was.
+    const QByteArray before = ReadAll(path);
+    WriteLastInputFile(MakeEmptySignalRec(""));
+    EXPECT_EQ(ReadAll(path), before);
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_THROW(WriteLastInputFile(rec), TFailure);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

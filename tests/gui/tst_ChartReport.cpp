@@ -16,6 +16,7 @@
 #include "uDM.h"
 #include "uDayCount.h"
 #include "uImageList.h"
+#include "uSignalColumns.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -494,9 +495,9 @@ private slots:
         // A data file with a TIME column wide enough for markup; the time mask shows its first four characters.
         TMemTable crafted;
         for (const QString& name : SignalColumnNames()) {
-            if (name == QLatin1String("DATE")) {
+            if (name == ColumnName(TSignalColumnId::Date)) {
                 crafted.AddField({.Name = name, .TypeName = QStringLiteral("Date"), .Required = true});
-            } else if (name == QLatin1String("TIME")) {
+            } else if (name == ColumnName(TSignalColumnId::Time)) {
                 crafted.AddField({.Name = name, .TypeName = QStringLiteral("String"), .Size = 40, .Required = true});
             } else {
                 crafted.AddField({.Name = name, .TypeName = QStringLiteral("Float"), .Required = true});
@@ -509,8 +510,9 @@ private slots:
         } rows[] = {{4, "<script>&\"x\""}, {3, "\"&<>"}};
         for (const auto& row : rows) {
             crafted.Append();
-            crafted.SetValue(QStringLiteral("DATE"), static_cast<double>(DayCountOf(QDate(2024, 3, row.Day))));
-            crafted.SetValue(QStringLiteral("TIME"), QString::fromLatin1(row.Time));
+            crafted.SetValue(ColumnName(TSignalColumnId::Date),
+                             static_cast<double>(DayCountOf(QDate(2024, 3, row.Day))));
+            crafted.SetValue(ColumnName(TSignalColumnId::Time), QString::fromLatin1(row.Time));
             for (int field = 2; field < crafted.FieldCount(); ++field) {
                 crafted.SetValue(field, 1.1);
             }

@@ -26,6 +26,7 @@
 #include "fmMain.h"
 #include "uDM.h"
 #include "uImageList.h"
+#include "uSignalColumns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,8 +82,6 @@ constexpr qint64 MemoryLimitMb = 600;
 #endif
 
 const QStringList Pairs = {QStringLiteral("EUR/USD"), QStringLiteral("USD/JPY"), QStringLiteral("GBP/CHF")};
-const char* const PriceColumns[] = {"CURRENT", "HIGHEST",  "LOWEST",    "PRICE_24", "PRICE_48",  "PRICE_64",
-                                    "BUY_SIG", "BUY_STOP", "BUY_LIMIT", "SELL_SIG", "SELL_STOP", "SELL_LIMIT"};
 const char* const PriceEditNames[] = {"eHigh", "eCurrent", "eLow", "ePrice24", "ePrice48", "ePrice64"};
 
 constexpr double Max = std::numeric_limits<double>::max();
@@ -218,29 +217,34 @@ void CollectChartComplaints(QtMsgType type, const QMessageLogContext& context, c
     PreviousMessageHandler(type, context, message);
 }
 
+// The place of a price column's value in TRowValues::Prices.
+constexpr std::size_t PriceIndex(TSignalColumnId column) {
+    return static_cast<std::size_t>(column) - static_cast<std::size_t>(TSignalColumnId::Current);
+}
+
 // A data file of the program's 14 columns, with types and sizes a file may give them, holding rows of the
 // given values: DATE, TIME and the twelve prices.
 struct TRowValues {
     double Day = 0;
     QString Time;
-    double Prices[12] = {};
-    QString DayText; // the DATE of a file whose DATE column holds text
+    double Prices[SignalPriceColumns.size()] = {}; // in column order, CURRENT first
+    QString DayText;                               // the DATE of a file whose DATE column holds text
 };
 
 void WriteDataFile(const QString& path, const QString& dateType, int timeSize, const QList<TRowValues>& rows) {
     TMemTable table;
-    table.AddField({.Name = QStringLiteral("DATE"), .TypeName = dateType});
-    table.AddField({.Name = QStringLiteral("TIME"), .TypeName = QStringLiteral("String"), .Size = timeSize});
-    for (const char* column : PriceColumns) {
-        table.AddField({.Name = QString::fromLatin1(column), .TypeName = QStringLiteral("Float")});
+    table.AddField({.Name = ColumnName(TSignalColumnId::Date), .TypeName = dateType});
+    table.AddField({.Name = ColumnName(TSignalColumnId::Time), .TypeName = QStringLiteral("String"), .Size = timeSize});
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        table.AddField({.Name = QString::fromLatin1(column.Name), .TypeName = QStringLiteral("Float")});
     }
     table.Open();
     for (const TRowValues& row : rows) {
         table.Append();
         table.SetValue(0, dateType == QLatin1String("String") ? TFieldValue(row.DayText) : TFieldValue(row.Day));
         table.SetValue(1, row.Time);
-        for (int i = 0; i < 12; ++i) {
-            table.SetValue(2 + i, row.Prices[i]);
+        for (std::size_t i = 0; i < SignalPriceColumns.size(); ++i) {
+            table.SetValue(QString::fromLatin1(SignalPriceColumns[i].Name), row.Prices[i]);
         }
         table.Post();
     }
@@ -709,7 +713,7 @@ class TestRobustness : public QObject {
             for (const double price : {Max, -Max, 1.7e308, 1.5, -1.7e308}) {
                 TRowValues row{45000, QStringLiteral("0930"), {}, {}};
                 std::fill(std::begin(row.Prices), std::end(row.Prices), price);
-                row.Prices[8] = 0; // no buy signal: the record opens for editing
+                row.Prices[PriceIndex(TSignalColumnId::BuySig)] = 0; // no buy signal: the record opens for editing
                 rows << row;
             }
             WriteDataFile(path, QStringLiteral("Date"), 4, rows);
@@ -739,8 +743,8 @@ class TestRobustness : public QObject {
             {QStringLiteral("current 1.5, 24 hours ago 1.2e308"),
              [](const QString& path) {
                  TRowValues row{45000, QStringLiteral("0930"), {}, {}};
-                 row.Prices[0] = 1.5;
-                 row.Prices[3] = 1.2e308;
+                 row.Prices[PriceIndex(TSignalColumnId::Current)] = 1.5;
+                 row.Prices[PriceIndex(TSignalColumnId::Price24)] = 1.2e308;
                  WriteDataFile(path, QStringLiteral("Date"), 4, {row});
              }},
             {QStringLiteral("every extreme in every column"), everyExtreme},

@@ -18,6 +18,7 @@
 #include "uForexAPI.h"
 #include "uImageList.h"
 #include "uPairWindowEvent.h"
+#include "uSignalColumns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -365,7 +366,7 @@ private slots:
         QCOMPARE(window->Table()->RecordCount(), 1);
         QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 1"));
         QVERIFY(QFileInfo(dataFile).size() == 607 + 167);
-        const int buySig = window->Table()->FieldByName(QStringLiteral("BUY_SIG"));
+        const int buySig = window->Table()->FieldByName(ColumnName(TSignalColumnId::BuySig));
         QVERIFY(std::get<double>(window->Table()->Value(buySig)) > 0.0);
 
         // Showing the computed record opens the read-only view; closing it changes nothing.

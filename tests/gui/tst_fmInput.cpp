@@ -11,6 +11,7 @@
 #include "TestFiles.h"
 #include "WorkedExample.h"
 #include "fmInput.h"
+#include "uLastInput.h"
 #include "uDisplayFormat.h"
 #include "uForexAPI.h"
 #include "uPlatform.h"

@@ -52,16 +52,16 @@ std::optional<double> ParsePrice(const QString& text) {
 
 int RunCompute(const QStringList& args, std::FILE* out, std::FILE* err) {
     const QString& pair = args[0];
-    static constexpr const char* priceNames[] = {"CURRENT", "HIGHEST", "LOWEST", "PRICE24", "PRICE48", "PRICE72"};
-    // The six prices in the order of the record's first six price columns.
+    // The six prices the user enters, in column order, named as the CSV files name them.
     TSignalRec rec = MakeEmptySignalRec(pair.toLatin1().toStdString());
-    for (int i = 0; i < 6; ++i) {
-        const std::optional<double> price = ParsePrice(args[1 + i]);
+    for (std::size_t i = 0; i < SignalInputColumns.size(); ++i) {
+        const QString& text = args[1 + static_cast<qsizetype>(i)];
+        const std::optional<double> price = ParsePrice(text);
         if (!price) {
-            return Fail(err,
-                        QStringLiteral("%1 is not a number: \"%2\"").arg(QLatin1String(priceNames[i]), args[1 + i]));
+            return Fail(err, QStringLiteral("%1 is not a number: \"%2\"")
+                                 .arg(QString::fromLatin1(SignalInputColumns[i].CsvName).toUpper(), text));
         }
-        rec.*PriceColumns[i].Field = *price;
+        rec.*SignalInputColumns[i].Number = *price;
     }
     const QString enginePath = AppFilePath(QString::fromLatin1(platform::EngineLibraryName));
     if (!EngineExists()) {
@@ -186,8 +186,13 @@ int RunDump(const QStringList& args, std::FILE* out, std::FILE* /*err*/) {
 }
 
 // The program's columns in their order, as CSV names.
-const QString CsvHeader = QStringLiteral("date,time,current,highest,lowest,price24,price48,price72,buy_sig,buy_stop,"
-                                         "buy_limit,sell_sig,sell_stop,sell_limit");
+QString CsvHeader() {
+    QStringList names;
+    for (const TSignalColumn& column : SignalColumns) {
+        names << QString::fromLatin1(column.CsvName);
+    }
+    return names.join(u',');
+}
 // The day count as YYYY-MM-DD; nothing for a count outside the years 1 to 9999 (which YYYY-MM-DD cannot write)
 // or for no number at all.
 std::optional<QString> CsvDate(const TFieldValue& value) {
@@ -223,27 +228,28 @@ int RunExport(const QStringList& args, std::FILE* out, std::FILE* err) {
     try {
         PrepareSignalTable(table, args[0]);
         LoadSignalTable(table);
-        for (const QString& name : SignalColumnNames()) {
-            columns.push_back(table.FieldByName(name));
+        for (const TSignalColumn& column : SignalColumns) {
+            columns.push_back(table.FieldByName(QString::fromLatin1(column.Name)));
         }
     } catch (const TFailure& failure) {
         return Fail(err, failure.Message());
     }
     // All lines are made before any is printed, so a row that cannot be written leaves no partial output.
-    QStringList lines{CsvHeader};
+    QStringList lines{CsvHeader()};
     for (int row = 0; row < table.RecordCount(); ++row) {
         QStringList cells;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const TFieldValue value = table.RowValue(row, columns[i]);
             if (std::holds_alternative<std::monostate>(value)) {
                 cells << QString();
-            } else if (i == 0) {
+            } else if (SignalColumns[i].Format == TColumnFormat::ShortDate) {
                 const std::optional<QString> date = CsvDate(value);
                 if (!date) {
-                    return Fail(err, QStringLiteral("%1 row %2: DATE %3 is not a date of the years 1 to 9999")
-                                         .arg(args[0])
-                                         .arg(row + 1)
-                                         .arg(QString::fromStdString(JsonValue(value))));
+                    return Fail(
+                        err, QStringLiteral("%1 row %2: %3 %4 is not a date of the years 1 to 9999")
+                                 .arg(args[0])
+                                 .arg(row + 1)
+                                 .arg(QLatin1String(SignalColumns[i].Name), QString::fromStdString(JsonValue(value))));
                 }
                 cells << *date;
             } else if (const QString* text = std::get_if<QString>(&value)) {
@@ -297,8 +303,8 @@ std::optional<QStringList> SplitCsvLine(const QString& line) {
 // A signal record from one CSV line, or the reason it is malformed.
 std::optional<TSignalRec> RecordFromCsv(const QString& line, QString& problem) {
     const std::optional<QStringList> cells = SplitCsvLine(line);
-    if (!cells || cells->size() != 14) {
-        problem = QStringLiteral("expected 14 comma-separated values");
+    if (!cells || cells->size() != static_cast<qsizetype>(SignalColumns.size())) {
+        problem = QStringLiteral("expected %1 comma-separated values").arg(SignalColumns.size());
         return std::nullopt;
     }
     TSignalRec rec = MakeEmptySignalRec("");
@@ -314,14 +320,14 @@ std::optional<TSignalRec> RecordFromCsv(const QString& line, QString& problem) {
         return std::nullopt;
     }
     WriteShortText(rec.Time, time.toLatin1().toStdString());
-    const QStringList names = CsvHeader.split(u',');
-    for (int i = 0; i < 12; ++i) {
-        const std::optional<double> price = ParsePrice(cells->at(2 + i));
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        const QString& cell = cells->at(static_cast<qsizetype>(column.Id)); // the CSV's cells stand in column order
+        const std::optional<double> price = ParsePrice(cell);
         if (!price) {
-            problem = QStringLiteral("%1 \"%2\" is not a number").arg(names[2 + i], cells->at(2 + i));
+            problem = QStringLiteral("%1 \"%2\" is not a number").arg(QString::fromLatin1(column.CsvName), cell);
             return std::nullopt;
         }
-        rec.*PriceColumns[i].Field = *price; // the CSV's prices stand in column order
+        rec.*column.Number = *price;
     }
     return rec;
 }
@@ -339,8 +345,8 @@ int RunImport(const QStringList& args, std::FILE* /*out*/, std::FILE* err) {
             line.chop(1);
         }
         if (i == 0) {
-            if (line.trimmed().compare(CsvHeader, Qt::CaseInsensitive) != 0) {
-                return Fail(err, QStringLiteral("%1 line 1: the header must be %2").arg(args[1], CsvHeader));
+            if (line.trimmed().compare(CsvHeader(), Qt::CaseInsensitive) != 0) {
+                return Fail(err, QStringLiteral("%1 line 1: the header must be %2").arg(args[1], CsvHeader()));
             }
             continue;
         }

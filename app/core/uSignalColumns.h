@@ -1,0 +1,177 @@
+#pragma once
+
+// The 14 columns of a pair's history, in column order: how the table stores each one, the record field it
+// holds, how it shows, and what the grid, the HTML report and sigtool's CSV files call it. Everything that
+// knows the columns takes them from here.
+
+#include "TMemTable.h"
+#include "TSignalRec.h"
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+// The columns in column order; the index of a column is its position.
+enum class TSignalColumnId {
+    Date,
+    Time,
+    Current,
+    Highest,
+    Lowest,
+    Price24,
+    Price48,
+    Price64,
+    BuySig,
+    BuyStop,
+    BuyLimit,
+    SellSig,
+    SellStop,
+    SellLimit,
+};
+
+// How a column's values show in the grid, the report and the chart's labels.
+enum class TColumnFormat {
+    ShortDate, // the locale's short date
+    TimeMask,  // the digits hhnn through TimeEditMask: hours, the locale's time separator, minutes
+    Price,     // the pair's price format (PriceDisplayFormat)
+};
+
+struct TRgb {
+    int Red = 0;
+    int Green = 0;
+    int Blue = 0;
+};
+
+// A column in the browse window's grid.
+struct TGridLook {
+    const char* Title;
+    int Width; // pixels
+    Qt::AlignmentFlag Alignment;
+    bool BoldTitle;
+    std::optional<TRgb> Background; // none: the window colour
+    bool BoldCell;
+    std::optional<TRgb> TextColour; // none: the normal text colour
+};
+
+struct TSignalColumn {
+    TSignalColumnId Id;
+    const char* Name; // in the table and its file
+    TFieldType Type;
+    int Size; // most characters of a String column, else 0
+    TColumnFormat Format;
+    // The record's day count (DATE) or price; TIME holds the record's Time text instead.
+    double TSignalRec::*Number;
+    TGridLook Grid;
+    const char* ReportLabel; // what the report writes before the value; empty where it writes none
+    const char* CsvName;     // sigtool's CSV header
+};
+
+// The edit mask of TIME: an optional first hour place, the time separator, required minute places.
+inline constexpr char TimeEditMask[] = "!90:00;0; ";
+
+namespace signal_columns_detail {
+
+inline constexpr TRgb Lime{0, 255, 0};
+inline constexpr TRgb Yellow{255, 255, 0};
+inline constexpr TRgb Aqua{0, 255, 255};
+inline constexpr TRgb Black{0, 0, 0};
+
+// A price column the grid shows plainly.
+constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, const char* title,
+                              const char* reportLabel, const char* csvName) {
+    return {id,
+            name,
+            TFieldType::Float,
+            0,
+            TColumnFormat::Price,
+            field,
+            {title, 88, Qt::AlignRight, false, std::nullopt, false, std::nullopt},
+            reportLabel,
+            csvName};
+}
+
+// A price column the grid stresses: bold title and text on a colour.
+constexpr TSignalColumn StressedPrice(TSignalColumnId id, const char* name, double TSignalRec::*field,
+                                      const char* title, TRgb background, std::optional<TRgb> text,
+                                      const char* reportLabel, const char* csvName) {
+    return {id,
+            name,
+            TFieldType::Float,
+            0,
+            TColumnFormat::Price,
+            field,
+            {title, 88, Qt::AlignRight, true, background, true, text},
+            reportLabel,
+            csvName};
+}
+
+} // namespace signal_columns_detail
+
+inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
+    using namespace signal_columns_detail;
+    using Id = TSignalColumnId;
+    return std::array<TSignalColumn, 14>{{
+        {Id::Date,
+         "DATE",
+         TFieldType::Date,
+         0,
+         TColumnFormat::ShortDate,
+         &TSignalRec::Date,
+         {"Date", 88, Qt::AlignLeft, true, Lime, false, Black},
+         "",
+         "date"},
+        {Id::Time,
+         "TIME",
+         TFieldType::String,
+         4,
+         TColumnFormat::TimeMask,
+         nullptr,
+         {"Time", 40, Qt::AlignLeft, false, std::nullopt, false, std::nullopt},
+         "",
+         "time"},
+        StressedPrice(Id::Current, "CURRENT", &TSignalRec::Current, "Current price", Yellow, std::nullopt,
+                      "Current price ...................... ", "current"),
+        Price(Id::Highest, "HIGHEST", &TSignalRec::Highest, "Highest (24hrs)", "Highest price within last 24 hours . ",
+              "highest"),
+        Price(Id::Lowest, "LOWEST", &TSignalRec::Lowest, "Lowest (24hrs)", "Lowest price within last 24 hours .. ",
+              "lowest"),
+        Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, "24 hrs. ago", "Price exactly 24 hours ago ......... ",
+              "price24"),
+        Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, "48 hrs. ago", "Price exactly 48 hours ago ......... ",
+              "price48"),
+        Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, "72 hrs. ago", "Price exactly 72 hours ago.......... ",
+              "price72"),
+        StressedPrice(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, "Buy SIGNAL", Aqua, std::nullopt, "", "buy_sig"),
+        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, "Buy STOP", "STOP : ", "buy_stop"),
+        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, "Buy LIMIT", "Limit: ", "buy_limit"),
+        StressedPrice(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, "Sell SIGNAL", Aqua, Black, "", "sell_sig"),
+        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, "Sell STOP", "STOP : ", "sell_stop"),
+        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, "Sell LIMIT", "Limit: ", "sell_limit"),
+    }};
+}();
+
+constexpr const TSignalColumn& SignalColumn(TSignalColumnId id) {
+    return SignalColumns[static_cast<std::size_t>(id)];
+}
+
+// The twelve price columns, CURRENT to SELL_LIMIT; the first six are the prices the user enters.
+inline constexpr std::span<const TSignalColumn> SignalPriceColumns =
+    std::span<const TSignalColumn>(SignalColumns).subspan(static_cast<std::size_t>(TSignalColumnId::Current));
+inline constexpr std::span<const TSignalColumn> SignalInputColumns = SignalPriceColumns.first(6);
+
+// A column's name as the table knows it.
+inline QString ColumnName(TSignalColumnId id) {
+    return QString::fromLatin1(SignalColumn(id).Name);
+}
+
+// The names of the 14 columns in column order.
+QStringList SignalColumnNames();
+
+// The display format of the price columns for a pair's decimals: never more than four decimals, also for an
+// engine that answers an absurd number; empty (the default number display) for 0 or fewer.
+QString PriceDisplayFormat(int decimals);
