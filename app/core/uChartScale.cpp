@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -27,13 +28,27 @@ int StepDecimals(double step) {
     return MaxFixedDecimals;
 }
 
-// The step from 1, 2 and 5 times a power of ten nearest at or above raw (a positive finite number): steps
-// whose decimals write every tick exactly.
-double WholeDigitStep(double raw) {
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double ratio = raw / magnitude;
-    return (ratio <= 1.0 ? 1.0 : ratio <= 2.0 ? 2.0 : ratio <= 5.0 ? 5.0 : 10.0) * magnitude;
+// The round step nearest at or above raw: one of multiples (ascending, the last 10) times a power of ten; 1
+// when raw is no positive finite number.
+double RoundStep(double raw, std::span<const double> multiples) {
+    if (!(raw > 0.0) || !std::isfinite(raw)) {
+        return 1.0;
+    }
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / power;
+    for (const double multiple : multiples) {
+        if (fraction <= multiple) {
+            return multiple * power;
+        }
+    }
+    return 10.0 * power;
 }
+
+// The browse chart's price axis: its labels take as many decimals as the step needs, so 2.5 steps are fine.
+constexpr double LinearAxisMultiples[] = {1.0, 2.0, 2.5, 5.0, 10.0};
+// The mini chart's ticks are labelled with the decimals of the step's power of ten, which write 1, 2 and 5
+// steps exactly but not 2.5.
+constexpr double LogTickMultiples[] = {1.0, 2.0, 5.0, 10.0};
 
 } // namespace
 
@@ -43,16 +58,6 @@ bool IsPlottable(double value) {
 
 bool IsLogPlottable(double value) {
     return value >= 1.0 / PlotLimit && value <= PlotLimit;
-}
-
-double NiceStep(double raw) {
-    if (!(raw > 0.0) || !std::isfinite(raw)) {
-        return 1.0;
-    }
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double fraction = raw / power;
-    const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 2.5 ? 2.5 : fraction <= 5 ? 5 : 10;
-    return nice * power;
 }
 
 TLinearScale LinearScaleFor(double low, double high, int steps, double minRoom) {
@@ -66,7 +71,7 @@ TLinearScale LinearScaleFor(double low, double high, int steps, double minRoom) 
         {(high - low) * 0.04, std::isfinite(minRoom) ? minRoom : 0.0, magnitude * MinRelativeStep, 1.0 / PlotLimit});
     low -= room;
     high += room;
-    const double step = NiceStep((high - low) / steps);
+    const double step = RoundStep((high - low) / steps, LinearAxisMultiples);
     TLinearScale scale;
     scale.Step = step;
     scale.Low = std::floor(low / step + 1e-9) * step;
@@ -95,7 +100,7 @@ TLogScale LogScaleFor(double low, double high) {
     }
     // A flat line gets a band of 0.2 % around it.
     const double span = std::max(high - low, high * 0.002);
-    double step = WholeDigitStep(span / 2.0);
+    double step = RoundStep(span / 2.0, LogTickMultiples);
     // Each round at least doubles the step, and a step of the span's size always fits: few rounds.
     for (int round = 0; round < 64; ++round) {
         scale.Low = std::floor(low / step + 1e-9) * step;
@@ -107,7 +112,7 @@ TLogScale LogScaleFor(double low, double high) {
         if ((scale.High - scale.Low) / step < 2.5) {
             break;
         }
-        step = WholeDigitStep(step * 1.5);
+        step = RoundStep(step * 1.5, LogTickMultiples);
     }
     // The round ends may miss the prices by a rounding hair; the logarithmic axis cannot start at 0.
     scale.Low = scale.Low > 0.0 ? std::min(scale.Low, low) : low;

@@ -15,10 +15,6 @@ bool IsPlottable(double value);
 // Whether a logarithmic chart can place value: from 1 / PlotLimit to PlotLimit.
 bool IsLogPlottable(double value);
 
-// The step from 1, 2, 2.5 and 5 times a power of ten nearest at or above raw; 1 when raw is no positive finite
-// number.
-double NiceStep(double raw);
-
 struct TLinearScale {
     double Low = 0.0;
     double High = 1.0;
@@ -26,7 +22,8 @@ struct TLinearScale {
 };
 
 // A linear axis for the plottable prices low <= high: round ends a little beyond them (4 % of the span, at least
-// minRoom, and never less than a billionth of their magnitude), in about `steps` round steps (1 to 100).
+// minRoom, and never less than a billionth of their magnitude), in about `steps` round steps (1 to 100) of 1,
+// 2, 2.5 or 5 times a power of ten.
 // Anything else (no prices, a reversed or unplottable range) gives 0 to 1 in one step.
 TLinearScale LinearScaleFor(double low, double high, int steps, double minRoom);
 
@@ -43,7 +40,8 @@ struct TLogScale {
 };
 
 // The mini chart's logarithmic axis for the log-plottable prices low <= high: round ends and at most three
-// round prices to label. Anything else gives 1 to 10 without labels.
+// round prices to label, a step of 1, 2 or 5 times a power of ten apart. Anything else gives 1 to 10 without
+// labels.
 TLogScale LogScaleFor(double low, double high);
 
 // A tick label of a TLogScale: the tick with the scale's decimals while that takes at most 8 characters; else
