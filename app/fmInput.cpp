@@ -545,26 +545,12 @@ void TfInput::UpdateButtons() {
 }
 
 void TfInput::DrawMiniChart() {
-    // A new record has prices of 0, and the user may type 0 or a negative price; a logarithmic axis has no
-    // place for them, nor for the extremes a data file may hold. Such points are left out (the line joins the
-    // points around them), and the axis keeps a valid range: that of the prices it places, or 1 to 10 without
-    // labels when there are none.
-    const std::array<const TNumEdit*, 4> sources = {eCurrent, ePrice24, ePrice48, ePrice64};
-    QList<QPointF> points;
-    double low = 0.0;
-    double high = 0.0;
-    for (std::size_t x = 0; x < sources.size(); ++x) {
-        const double value = sources[x]->Value();
-        if (IsLogPlottable(value)) {
-            points.append(QPointF(static_cast<double>(x), value));
-            low = points.size() == 1 ? value : std::min(low, value);
-            high = std::max(high, value);
-        }
-    }
+    const TLogChart chart =
+        LogChartFor(std::array{eCurrent->Value(), ePrice24->Value(), ePrice48->Value(), ePrice64->Value()});
     Series1->clear();
-    Series1->replace(points);
+    Series1->replace(chart.Points);
 
-    const TLogScale scale = LogScaleFor(low, high);
+    const TLogScale& scale = chart.Scale;
     FChartScale->setRange(scale.Low, scale.High);
     for (const QString& label : FChartPrices->categoriesLabels()) {
         FChartPrices->remove(label);

@@ -137,6 +137,22 @@ TLogScale LogScaleFor(double low, double high) {
     return scale;
 }
 
+TLogChart LogChartFor(std::span<const double> prices) {
+    TLogChart chart;
+    double low = 0.0;
+    double high = 0.0;
+    for (std::size_t x = 0; x < prices.size(); ++x) {
+        const double price = prices[x];
+        if (IsLogPlottable(price)) {
+            chart.Points.append(QPointF(static_cast<double>(x), price));
+            low = chart.Points.size() == 1 ? price : std::min(low, price);
+            high = std::max(high, price);
+        }
+    }
+    chart.Scale = LogScaleFor(low, high);
+    return chart;
+}
+
 QString LogTickLabel(double tick, int decimals, QChar decimalSeparator) {
     if (decimals <= MaxFixedDecimals && std::fabs(tick) < FixedLabelLimit) {
         TNumberSeparators separators;

@@ -4,7 +4,10 @@
 // finite, non-empty range, steps that the range's own magnitude cannot swallow, and a bounded number of ticks.
 
 #include <QList>
+#include <QPointF>
 #include <QString>
+
+#include <span>
 
 // The largest magnitude a chart places. A price beyond it (or one that is no finite number) is left out of
 // its line: the axes' arithmetic near the largest doubles would overflow.
@@ -43,6 +46,17 @@ struct TLogScale {
 // round prices to label, a step of 1, 2 or 5 times a power of ten apart. Anything else gives 1 to 10 without
 // labels.
 TLogScale LogScaleFor(double low, double high);
+
+// The mini chart: the prices a logarithmic axis can place, at x 0, 1, 2, ... in the order given, and the axis
+// for them. A new record has prices of 0, and the user may type 0 or a negative price; a logarithmic axis has
+// no place for them, nor for the extremes a data file may hold. Such prices are left out (the line joins the
+// points around them), and the axis keeps a valid range: that of the prices it places, or 1 to 10 without
+// labels when there are none.
+struct TLogChart {
+    QList<QPointF> Points;
+    TLogScale Scale;
+};
+TLogChart LogChartFor(std::span<const double> prices);
 
 // A tick label of a TLogScale: the tick with the scale's decimals while that takes at most 8 characters; else
 // the exponent form with the significant digits those decimals ask for ("1.2E14", "5E-300").

@@ -13,7 +13,9 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QPointF>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -188,6 +190,24 @@ TEST(DisplayTexts, RoundTripTextReadsBackTheSameValue) {
     }
     EXPECT_EQ(RoundTripText(1.2e308, u','), "1,2E308");
     EXPECT_EQ(RoundTripText(5e-324, u'.'), "5E-324");
+}
+
+// The mini chart places what a logarithmic axis can hold, at the position of its price, and its axis covers
+// exactly those.
+TEST(ChartScale, MiniChartLeavesOutWhatALogarithmicAxisCannotPlace) {
+    const TLogChart none = LogChartFor(std::array{0.0, -1.0, NaN, Inf});
+    EXPECT_TRUE(none.Points.isEmpty());
+    EXPECT_EQ(none.Scale.Low, 1.0);
+    EXPECT_EQ(none.Scale.High, 10.0);
+    EXPECT_TRUE(none.Scale.Ticks.isEmpty());
+
+    const TLogChart some = LogChartFor(std::array{1.5, 0.0, 1.2e308, 1.25});
+    ASSERT_EQ(some.Points.size(), 2);
+    EXPECT_EQ(some.Points[0], QPointF(0, 1.5));
+    EXPECT_EQ(some.Points[1], QPointF(3, 1.25));
+    EXPECT_LE(some.Scale.Low, 1.25);
+    EXPECT_GE(some.Scale.High, 1.5);
+    EXPECT_FALSE(some.Scale.Ticks.isEmpty());
 }
 
 } // namespace
