@@ -389,26 +389,28 @@ private slots:
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
         StoreRecord(program, *window, 40000, "0930", 1.5);
         StoreRecord(program, *window, 40001, "0930", 1.6);
-        QList<TMessageRequest> asked;
-        TMessageButton answer = TMessageButton::No;
-        SetMessageHandler([&](const TMessageRequest& request) {
-            asked.append(request);
-            return answer;
-        });
-        window->Grid()->setFocus();
-        QTest::keyClick(window->Grid(), Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked[0].Kind, TMessageKind::Warning);
-        QCOMPARE(asked[0].Title, QStringLiteral("Warning"));
-        QCOMPARE(asked[0].Text, QStringLiteral("Delete record! Are you sure?"));
-        QCOMPARE(asked[0].Buttons, (QList<TMessageButton>{TMessageButton::Yes, TMessageButton::No}));
-        QCOMPARE(window->Table()->RecordCount(), 2);
+        {
+            TBoxRecorder boxes({TMessageButton::No, TMessageButton::Yes});
+            window->Grid()->setFocus();
+            QTest::keyClick(window->Grid(), Qt::Key_Delete, Qt::ShiftModifier);
+            const QList<TMessageRequest>& asked = boxes.Messages;
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0].Kind, TMessageKind::Warning);
+            QCOMPARE(asked[0].Title, QStringLiteral("Warning"));
+            QCOMPARE(asked[0].Text, QStringLiteral("Delete record! Are you sure?"));
+            QCOMPARE(asked[0].Buttons, (QList<TMessageButton>{TMessageButton::Yes, TMessageButton::No}));
+            QCOMPARE(window->Table()->RecordCount(), 2);
 
-        answer = TMessageButton::Yes;
-        QTest::keyClick(window->Grid(), Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(window->Table()->RecordCount(), 1);
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 1"));
-        SetMessageHandler({});
+            QTest::keyClick(window->Grid(), Qt::Key_Delete, Qt::ControlModifier);
+            QCOMPARE(asked.size(), 2);
+            QCOMPARE(window->Table()->RecordCount(), 1);
+            QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 1"));
+        }
+        // The program's recorder answers again (with Yes, the first button), and saw none of the boxes above.
+        QVERIFY(program.Boxes.Messages.isEmpty());
+        QTest::keyClick(window->Grid(), Qt::Key_Delete);
+        QCOMPARE(program.Boxes.Messages.size(), 1);
+        QCOMPARE(window->Table()->RecordCount(), 0);
     }
 
     void emptyTableDisablesShowDeleteChartAndReport() {
