@@ -31,11 +31,6 @@ public:
 
     const QString& PairName() const { return FPairName; }
     TMemTable* Table() const { return FTable; }
-    QTableView* Grid() const { return FGrid; }
-    TPairChart* Chart() const { return FChart; }
-    TStatusPanelBar* Sbar() const { return FSbar; }
-    QMenu* WindowMenuEntry() const { return FWindowMenuEntry; }
-    QMenu* BrowPopup() const { return FBrowPopup; }
 
     // Handlers, under the names the program's documents use.
     void ToolNewClick();
