@@ -31,11 +31,6 @@ public:
 
     const QString& PairName() const { return FPairName; }
     TMemTable* Table() const { return FTable; }
-    QTableView* Grid() const { return FGrid; }
-    TPairChart* Chart() const { return FChart; }
-    TStatusPanelBar* Sbar() const { return FSbar; }
-    QMenu* WindowMenuEntry() const { return FWindowMenuEntry; }
-    QMenu* BrowPopup() const { return FBrowPopup; }
 
     // Handlers, under the names the program's documents use.
     void ToolNewClick();
@@ -73,7 +68,6 @@ private:
     void BuildChart();
     // Refreshes the chart if it shows; a hidden chart is refreshed when it is shown.
     void RefreshShownChart();
-    // The current row's price in field as the chart draws it.
 
     // The chart's width until it is first shown.
     static constexpr int InitialChartWidth = 466;

@@ -25,9 +25,6 @@ public:
     Tdm& Dm() const { return FDm; }
     const TImageList& Images() const { return FImages; }
     QMdiArea* MdiArea() const { return FMdiArea; }
-    TStatusPanelBar* Bar() const { return FBar; }
-    QMenu* Popup() const { return FPopup; }
-    QMenu* OpenCurr() const { return FOpenCurr; }
 
     // The open browse windows in the area's order.
     QList<TfBrowse*> BrowseWindows() const;

@@ -112,7 +112,6 @@ public:
     TResult Lock(const QString& path, std::chrono::milliseconds timeout, QString& error);
     // Drops the lock; nothing when not locked.
     void Unlock();
-    bool IsLocked() const { return FHandle >= 0; }
 
 private:
     int FHandle = -1;

@@ -84,7 +84,7 @@ void BM_RefreshChart(benchmark::State& state) {
 BENCHMARK(BM_RefreshChart)->Unit(benchmark::kMillisecond);
 
 void BM_SavePicture(benchmark::State& state) {
-    TPairChart* chart = Program->Window->Chart();
+    auto* chart = Program->Window->findChild<TPairChart*>(QStringLiteral("chart"));
     const QString path = AppFilePath(QStringLiteral("talvero.bmp"));
     for (auto _ : state) {
         chart->SavePicture(path);

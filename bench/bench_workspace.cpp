@@ -118,7 +118,7 @@ void BM_OpenPairWith128Rows(benchmark::State& state) {
     for (auto _ : state) {
         TfBrowse* window = TfBrowse::OpenBrowseWindow(main, QStringLiteral("GBP/CHF"));
         QCoreApplication::processEvents(); // shown and painted
-        if (window->Grid()->model()->rowCount() != MaxTableRows) {
+        if (window->findChild<QTableView*>(QStringLiteral("Grid"))->model()->rowCount() != MaxTableRows) {
             state.SkipWithError("the grid is not filled");
         }
         state.PauseTiming();

@@ -12,9 +12,12 @@
 
 namespace {
 
-// Today's local calendar date. The time-zone conversion costs as much as the computation, so the answer is
-// kept for the second it was asked in: the second (40 bits) and the date (year 15 bits, month 4, day 5) packed
-// into one atomic word, which needs no thread-local storage and can never be read half-written.
+// Today's local calendar date, kept for the second it was asked in: the time-zone conversion costs as much as
+// the computation, and a caller that holds the library loaded across many computations (the in-process
+// benchmark, a host that keeps its handle) pays for it once a second. The program and sigtool load and unload
+// the library around every call, so for them the kept date goes with the library and each call converts
+// afresh. The second (40 bits) and the date (year 15 bits, month 4, day 5) are packed into one atomic word,
+// which needs no thread-local storage and can never be read half-written.
 sigeng::TCalendarDate LocalDate() {
     static std::atomic<std::uint64_t> cached{0};
     const std::time_t now = std::time(nullptr);

@@ -12,9 +12,9 @@
 
 namespace {
 
-// The decimal digits and power of ten of |value| to 18 significant digits: value = 0.d1d2...d18 * 10^exponent.
+// The decimal digits and power of ten of a value to n significant digits: |value| = 0.d1d2...dn * 10^exponent.
 struct TDecimalExpansion {
-    std::string Digits; // 18 digits, first nonzero unless the value is zero
+    std::string Digits; // n digits, first nonzero unless the value is zero
     int Exponent = 0;
     bool Negative = false;
 };

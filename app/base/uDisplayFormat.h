@@ -44,7 +44,8 @@ QString FloatToStr(double value, QChar decimalSeparator);
 QString RoundTripText(double value, QChar decimalSeparator);
 
 // Applies an edit mask "mask;keepLiterals;blank" to text as stored (without literals): mask characters
-// '0' '9' 'L' 'l' 'A' 'a' 'C' 'c' '#' take the text's characters in order, ':' and '/' become the time and date
-// separators, other characters are literals; with '!' a short text leaves its blanks at the front, else at the
-// end. The result is what a masked display shows.
+// '0' '9' 'L' 'l' 'A' 'a' 'C' 'c' '#' take the text's characters in order and a longer text is cut, ':' becomes
+// the time separator, and every other character ('/' too) is a literal shown as it is. A short text is filled
+// with the blank character (a space when the mask gives none): at the front with '!', else at the end.
+// keepLiterals is not looked at. The result is what a masked display shows.
 QString FormatMaskText(const QString& editMask, const QString& text, QChar timeSeparator);

@@ -134,10 +134,6 @@ std::optional<QByteArray> WriteProfileString(const QByteArray& content, const QS
     return joined();
 }
 
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) const {
-    WriteStrings(section, {{key, value}});
-}
-
 void TIniFile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& keysAndValues) const {
     const auto failure = [this] {
         return TFailure(QStringLiteral("Unable to write to %1").arg(FFileName));

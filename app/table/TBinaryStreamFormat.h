@@ -37,7 +37,6 @@ public:
     static constexpr int MinBufferSize = 16384;
 
     // Size of the chunks a file is written in; raised to at least MinBufferSize.
-    int BufferSize() const { return FBufferSize; }
     void SetBufferSize(int size) { FBufferSize = size < MinBufferSize ? MinBufferSize : size; }
 
     // The file's bytes for table: its columns, its index definitions and its rows in their current order with

@@ -398,7 +398,6 @@ public:
 
     // --- Locale of display texts (short date, separators) and of text collation; the system locale until set.
     void SetLocale(const QLocale& locale);
-    QLocale Locale() const { return FLocale; }
 
     // --- The file format object, owned by the table.
     TBinaryStreamFormat& DefaultFormat() { return *FDefaultFormat; }

@@ -15,8 +15,6 @@ public:
     void Start();
     void Stop();
     bool IsActive() const { return FTimer.isActive(); }
-    // The frame shown, 1..FindFrameCount.
-    int Frame() const { return FFrame; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -36,7 +36,6 @@ public:
     // Sets N (kept within 0..15) and rewrites the plain text from the value with N decimals.
     void SetDecimals(int decimals);
 
-    const QString& DisplayFormat() const { return FDisplayFormat; }
     // Sets the display format and rewrites the plain text from the value.
     void SetDisplayFormat(const QString& format);
 

@@ -114,7 +114,9 @@ void TTableGridModel::Refresh() {
 void TTableGridModel::CurrentRowMoved() {
     const int previous = FIndicatorRow;
     FIndicatorRow = FTable.RecNo() - 1;
-    if (previous >= 0) {
+    // After a delete the table tells of the new current row before the change of its rows: the row the
+    // indicator left may be gone already, and the reset that follows redraws the rest.
+    if (previous >= 0 && previous < rowCount()) {
         emit headerDataChanged(Qt::Vertical, previous, previous);
     }
     if (FIndicatorRow >= 0) {

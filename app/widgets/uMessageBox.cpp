@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 TMessageHandler& MessageHandler() {
@@ -75,10 +77,10 @@ void Beep() {
     QApplication::beep();
 }
 
-void SetMessageHandler(TMessageHandler handler) {
-    MessageHandler() = std::move(handler);
+TMessageHandler SetMessageHandler(TMessageHandler handler) {
+    return std::exchange(MessageHandler(), std::move(handler));
 }
 
-void SetBeepHandler(TBeepHandler handler) {
-    BeepHandler() = std::move(handler);
+TBeepHandler SetBeepHandler(TBeepHandler handler) {
+    return std::exchange(BeepHandler(), std::move(handler));
 }

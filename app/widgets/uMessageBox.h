@@ -27,8 +27,9 @@ TMessageButton ShowMessageBox(QWidget* parent, const TMessageRequest& request);
 // The platform's beep.
 void Beep();
 
-// Replaces the boxes (and the beep) for tests; a null handler restores the real ones.
+// Replaces the boxes (and the beep) for tests; a null handler restores the real ones. Each returns the handler
+// it replaced, so that a test can put it back.
 using TMessageHandler = std::function<TMessageButton(const TMessageRequest& request)>;
-void SetMessageHandler(TMessageHandler handler);
+TMessageHandler SetMessageHandler(TMessageHandler handler);
 using TBeepHandler = std::function<void()>;
-void SetBeepHandler(TBeepHandler handler);
+TBeepHandler SetBeepHandler(TBeepHandler handler);

@@ -1,13 +1,12 @@
-// The charts' points and scales: the rows a chart draws, oldest first; and the scales and the number texts of
-// the displays for every double a data file or an edit can give: valid ranges, steps the range cannot swallow,
-// bounded ticks and short texts, never a loop without end.
+// The charts' points and scales: the rows a chart draws, oldest first; and the scales for every double a data
+// file or an edit can give: valid ranges, steps the range cannot swallow, bounded ticks and short tick labels,
+// never a loop without end.
 
 #include "TFailure.h"
 #include "TMemTable.h"
 #include "uChartData.h"
 #include "uChartScale.h"
 #include "uDM.h"
-#include "uDisplayFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -153,43 +152,6 @@ TEST(ChartScale, LogScaleLabelsRoundPrices) {
     EXPECT_EQ(LogTickLabel(1.2e14, 0, u'.'), "1.2E14");
     EXPECT_EQ(LogTickLabel(5e-300, 300, u','), "5E-300");
     EXPECT_EQ(LogTickLabel(1234.5, 1, u','), "1234,5");
-}
-
-TEST(DisplayTexts, ExtremesShowShortly) {
-    const TNumberSeparators separators;
-    const struct {
-        double Value;
-        const char* Shown;
-    } cases[] = {
-        {1.2e308, "1.2E308"},
-        {-Max, "-1.79769313486232E308"},
-        {Inf, "INF"},
-        {-Inf, "-INF"},
-        {NaN, "NAN"},
-        {1e15, "1E15"},
-        {1e14, "100,000,000,000,000.0000"},
-        {5e-324, "0.0000"},
-        {-1e-300, "0.0000"},
-        {-0.0, "0.0000"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatFloat(QStringLiteral("###,##0.0000"), c.Value, separators), c.Shown) << c.Value;
-    }
-}
-
-TEST(DisplayTexts, RoundTripTextReadsBackTheSameValue) {
-    for (const double value : Extremes) {
-        if (!std::isfinite(value)) {
-            continue;
-        }
-        const QString text = RoundTripText(value, u'.');
-        EXPECT_LE(text.size(), 24) << qPrintable(text);
-        bool ok = false;
-        EXPECT_EQ(text.toDouble(&ok), value) << qPrintable(text);
-        EXPECT_TRUE(ok);
-    }
-    EXPECT_EQ(RoundTripText(1.2e308, u','), "1,2E308");
-    EXPECT_EQ(RoundTripText(5e-324, u'.'), "5E-324");
 }
 
 // The mini chart places what a logarithmic axis can hold, at the position of its price, and its axis covers

@@ -1,13 +1,16 @@
 #include "CoreTestSupport.h"
 #include "TSignalRec.h"
 #include "WorkedExample.h"
+#include "sigeng.h"
 #include "uForexAPI.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <array>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -45,6 +48,22 @@ TEST(ForexAPI, CurrencyListIsAppendedInItsFixedOrder) {
     EXPECT_EQ(list[1], QStringLiteral("GBP/CHF"));
     EXPECT_EQ(list[5], QStringLiteral("USD/JPY"));
     EXPECT_EQ(list.back(), QStringLiteral("CHF/JPY"));
+}
+
+// The program offers its pairs without asking the engine, so the two lists must never part: the engine's
+// names, one per line, are exactly the program's pairs in the program's order.
+TEST(ForexAPI, CurrencyListIsTheEnginesPairs) {
+    TProgramFolder folder;
+    const platform::TDynamicLibrary engine = LoadEngine();
+    const auto currNames = engine.Function<TFxCurrNames>("fx_currnames");
+    ASSERT_NE(currNames, nullptr);
+    std::array<char, 1001> names{};
+    EXPECT_NE(currNames(names.data()), 0);
+
+    QStringList pairs;
+    GetCurrencyList(pairs);
+    ASSERT_EQ(pairs.size(), 13);
+    EXPECT_EQ(std::string(names.data()), (pairs.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString());
 }
 
 TEST(ForexAPI, DecimalsWithAndWithoutTheEngine) {

@@ -88,13 +88,13 @@ TEST(IniFile, WritesTheFileAndFailsWithoutTouchingIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fxlastin.ini"));
     const TIniFile ini(path);
-    ini.WriteString(QStringLiteral("GBP/CHF"), QStringLiteral("HIGH24"), QStringLiteral("2.312"));
-    ini.WriteString(QStringLiteral("GBP/CHF"), QStringLiteral("CURRENT"), QStringLiteral("2.3"));
-    ini.WriteString(QStringLiteral("gbp/chf"), QStringLiteral("high24"), QStringLiteral("2.4"));
+    ini.WriteStrings(QStringLiteral("GBP/CHF"), {{QStringLiteral("HIGH24"), QStringLiteral("2.312")}});
+    ini.WriteStrings(QStringLiteral("GBP/CHF"), {{QStringLiteral("CURRENT"), QStringLiteral("2.3")}});
+    ini.WriteStrings(QStringLiteral("gbp/chf"), {{QStringLiteral("high24"), QStringLiteral("2.4")}});
     EXPECT_EQ(ReadAll(path).toStdString(), "[GBP/CHF]\nHIGH24=2.4\nCURRENT=2.3\n");
 
     // A refused name leaves the file as it was, also when it comes after keys that could be written.
-    EXPECT_THROW(ini.WriteString(QStringLiteral("GBP/CHF"), QStringLiteral("X=Y"), QStringLiteral("1")), TFailure);
+    EXPECT_THROW(ini.WriteStrings(QStringLiteral("GBP/CHF"), {{QStringLiteral("X=Y"), QStringLiteral("1")}}), TFailure);
     EXPECT_THROW(ini.WriteStrings(QStringLiteral("GBP/CHF"), {{QStringLiteral("LOW24"), QStringLiteral("2.2")},
                                                               {QStringLiteral("X=Y"), QStringLiteral("1")}}),
                  TFailure);
@@ -113,7 +113,7 @@ TEST(IniFile, WritesTheFileAndFailsWithoutTouchingIt) {
     const QString orphan = dir.filePath(QStringLiteral("no/such/folder/x.ini"));
     for (const QString& target : {blocked, orphan}) {
         try {
-            TIniFile(target).WriteString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+            TIniFile(target).WriteStrings(QStringLiteral("A"), {{QStringLiteral("X"), QStringLiteral("1")}});
             ADD_FAILURE() << "no failure for " << target.toStdString();
         } catch (const TFailure& failure) {
             EXPECT_EQ(failure.Message(), QStringLiteral("Unable to write to ") + target);
@@ -128,7 +128,7 @@ TEST(IniFile, KeepsAForeignFileByteForByteOutsideTheKey) {
     const QString path = dir.filePath(QStringLiteral("other.ini"));
     const QByteArray before = "; written by hand\r\n[EUR/USD]\r\nCURRENT=1.1\r\n\r\n[GBP/CHF]\r\nCURRENT = 2\r\n";
     WriteAll(path, before);
-    TIniFile(path).WriteString(QStringLiteral("GBP/CHF"), QStringLiteral("CURRENT"), QStringLiteral("2.5"));
+    TIniFile(path).WriteStrings(QStringLiteral("GBP/CHF"), {{QStringLiteral("CURRENT"), QStringLiteral("2.5")}});
     EXPECT_EQ(ReadAll(path).toStdString(),
               "; written by hand\r\n[EUR/USD]\r\nCURRENT=1.1\r\n\r\n[GBP/CHF]\r\nCURRENT=2.5\r\n");
 }

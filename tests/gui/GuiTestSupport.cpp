@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 void UseTestLocale() {
     qputenv("LC_ALL", "C.UTF-8");
     qputenv("LANG", "C.UTF-8");
@@ -18,17 +20,20 @@ void DeleteClosedWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TBoxRecorder::TBoxRecorder() {
-    SetMessageHandler([this](const TMessageRequest& request) {
+TBoxRecorder::TBoxRecorder(QList<TMessageButton> answers) : Answers(std::move(answers)) {
+    FPreviousMessageHandler = SetMessageHandler([this](const TMessageRequest& request) {
         Messages.append(request);
+        if (!Answers.isEmpty()) {
+            return Answers.takeFirst();
+        }
         return request.Buttons.isEmpty() ? TMessageButton::Ok : request.Buttons.front();
     });
-    SetBeepHandler([this] { ++Beeps; });
+    FPreviousBeepHandler = SetBeepHandler([this] { ++Beeps; });
 }
 
 TBoxRecorder::~TBoxRecorder() {
-    SetMessageHandler({});
-    SetBeepHandler({});
+    SetMessageHandler(std::move(FPreviousMessageHandler));
+    SetBeepHandler(std::move(FPreviousBeepHandler));
 }
 
 namespace {

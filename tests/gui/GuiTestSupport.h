@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers of the widget tests: what the windows asked of the user (message boxes, answered at once with
-// their first button, and beeps), controls found by object name, and a run of the generator dialog driven
-// from inside its modal loop.
+// Helpers of the widget tests: what the windows asked of the user (message boxes, answered at once as the
+// test scripted, and beeps), controls found by object name, and a run of the generator dialog driven from
+// inside its modal loop.
 
 #include "uMessageBox.h"
 
@@ -23,15 +23,23 @@ void DeleteClosedWindows();
 // group, ":" time separator). Call before the application object is created.
 void UseTestLocale();
 
+// For as long as it lives, answers every message box at once and counts the beeps: a box gets the next of
+// Answers, taken in order, and its first button once they have run out. On destruction the handlers in place
+// before come back, so a recorder inside another's scope takes over the boxes for its own scope only.
 class TBoxRecorder {
 public:
-    TBoxRecorder();
+    explicit TBoxRecorder(QList<TMessageButton> answers = {});
     ~TBoxRecorder();
     TBoxRecorder(const TBoxRecorder&) = delete;
     TBoxRecorder& operator=(const TBoxRecorder&) = delete;
 
+    QList<TMessageButton> Answers; // still to give
     QList<TMessageRequest> Messages;
     int Beeps = 0;
+
+private:
+    TMessageHandler FPreviousMessageHandler;
+    TBeepHandler FPreviousBeepHandler;
 };
 
 // The child of parent with the given object name; aborts the test program when there is none, since every

@@ -109,16 +109,16 @@ struct TProgram {
 };
 
 TPairChart* ChartOf(const TfBrowse* window) {
-    return qobject_cast<TPairChart*>(window->Chart());
+    return Child<TPairChart>(*window, "chart");
 }
 
 // Shows the chart as the tool button does, at the given outer window size, and waits for the layout.
 void ShowChart(TfBrowse* window, int width, int height = 600) {
     window->resize(width, height);
-    if (window->Chart()->isHidden()) {
+    if (ChartOf(window)->isHidden()) {
         window->ToolChartClick();
     }
-    QTRY_COMPARE(window->Chart()->width(), window->widget()->width());
+    QTRY_COMPARE(ChartOf(window)->width(), window->widget()->width());
     QTest::qWait(20); // the chart's own layout follows on posted requests
 }
 
@@ -294,7 +294,7 @@ private slots:
         TfBrowse* window = program.Open(QStringLiteral("EUR/USD"), {Record("EUR/USD", {2024, 3, 4}, "0930", 1.1),
                                                                     Record("EUR/USD", {2024, 3, 5}, "0930", 1.2)});
         ShowChart(window, windowWidth);
-        const int chartWidth = window->Chart()->width();
+        const int chartWidth = ChartOf(window)->width();
         QVERIFY(chartWidth > windowWidth - 20 && chartWidth <= windowWidth);
         window->WriteHtmlReport();
         TReport report;
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(report.Blocks.size(), 2);
         QCOMPARE(report.Width(0), expected);
         QCOMPARE(report.Width(1), expected);
-        QCOMPARE(QImage(program.Picture()).size(), window->Chart()->size());
+        QCOMPARE(QImage(program.Picture()).size(), ChartOf(window)->size());
     }
 
     void hiddenChartKeepsItsWidthAndIsStillRefreshed() {
@@ -382,7 +382,7 @@ private slots:
                                                                     Record("EUR/USD", {2024, 3, 5}, "0930", 1.2),
                                                                     Record("EUR/USD", {2024, 3, 6}, "0930", 1.3)});
         ShowChart(window, 900);
-        QTableView* grid = window->Grid();
+        QTableView* grid = Child<QTableView>(*window, "Grid");
         grid->setCurrentIndex(grid->model()->index(row - 1, 2)); // as a click on the row
         QCOMPARE(window->Table()->RecNo(), row);
         QSignalSpy gridMoves(grid->selectionModel(), &QItemSelectionModel::currentRowChanged);
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), row - 1);
         QCOMPARE(window->Table()->RecNo(), row);
         QVERIFY(!window->Table()->ControlsDisabled());
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("%1 of 3").arg(row));
+        QCOMPARE(Child<TStatusPanelBar>(*window, "sbar")->PanelText(1), QStringLiteral("%1 of 3").arg(row));
         QCOMPARE(ChartOf(window)->Series(0)->count(), 3);
     }
 
@@ -473,7 +473,7 @@ private slots:
         ShowChart(window, 777);
         window->WriteHtmlReport();
         const QByteArray bmp = ReadBytes(program.Picture());
-        const QSize size = window->Chart()->size();
+        const QSize size = ChartOf(window)->size();
         QVERIFY(bmp.size() > 54);
         QCOMPARE(bmp.left(2), QByteArray("BM"));
         QCOMPARE(U32(bmp, 2), quint32(bmp.size()));
@@ -487,7 +487,7 @@ private slots:
         QCOMPARE(quint32(bmp.size()), offset + quint32((size.width() * 3 + 3) / 4 * 4 * size.height()));
         // What the picture shows is what the chart shows.
         QTest::qWait(20);
-        QCOMPARE(QImage(program.Picture()), window->Chart()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(QImage(program.Picture()), ChartOf(window)->grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void textsFromTheDataFileAreEscaped() {
@@ -549,7 +549,7 @@ private slots:
                                                                     Record("EUR/USD", {2024, 3, 6}, "0930", 1.3)});
         // Another program's folder of the same name stands where the file goes.
         QVERIFY(QDir(program.Folder.Path()).mkdir(blocked));
-        QTableView* grid = window->Grid();
+        QTableView* grid = Child<QTableView>(*window, "Grid");
         grid->setCurrentIndex(grid->model()->index(1, 2));
 
         QString message;
@@ -742,7 +742,7 @@ private slots:
                                                                     Record("EUR/USD", {2024, 3, 5}, "0930", 1.2)});
         ShowChart(window, 900);
         window->WriteHtmlReport();
-        const QSize picture = window->Chart()->size();
+        const QSize picture = ChartOf(window)->size();
         const int reportWidth = std::max(picture.width(), 680);
 
         // The report in a frame of a page that measures it once everything has loaded.

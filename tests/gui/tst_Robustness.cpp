@@ -573,7 +573,7 @@ class TestRobustness : public QObject {
             return;
         }
         Step(QStringLiteral("chart"), [&] { Command(window, "ToolChart")->trigger(); });
-        auto* chart = window->Chart();
+        auto* chart = Child<TPairChart>(*window, "chart");
         Step(QStringLiteral("resize"), [&] {
             window->resize(random ? FRandom.bounded(200, 1100) : 900, random ? FRandom.bounded(150, 800) : 600);
         });
@@ -610,10 +610,10 @@ class TestRobustness : public QObject {
                     QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
                     break;
                 case 4:
-                    QTest::keyClick(window->Grid(), random ? Qt::Key_PageDown : Qt::Key_End);
+                    QTest::keyClick(Child<QTableView>(*window, "Grid"), random ? Qt::Key_PageDown : Qt::Key_End);
                     break;
                 case 5:
-                    QTest::keyClick(window->Grid(), Qt::Key_Home);
+                    QTest::keyClick(Child<QTableView>(*window, "Grid"), Qt::Key_Home);
                     break;
                 default:
                     window->findChild<QToolButton*>(QStringLiteral("NavRefresh"))->click();
@@ -661,7 +661,7 @@ class TestRobustness : public QObject {
                              [this, texts, save](TfInput& dialog) { WorkDialog(dialog, texts, true, save); });
         });
         Step(QStringLiteral("chart after store"), [&] {
-            if (window->Chart()->isHidden()) {
+            if (Child<TPairChart>(*window, "chart")->isHidden()) {
                 Command(window, "ToolChart")->trigger();
             }
             Command(window, "ToolHTML")->trigger();
@@ -778,7 +778,7 @@ private slots:
         rec.Current = 1.5;
         program.Dm.StoreRecord(*window->Table(), rec);
         QVERIFY(QDir(program.Folder.Path()).mkdir(QStringLiteral("talvero.htm")));
-        for (QAction* command : {Command(window, "ToolHTML"), window->BrowPopup()->actions().last()}) {
+        for (QAction* command : {Command(window, "ToolHTML"), Child<QMenu>(*window, "BrowPopup")->actions().last()}) {
             program.Boxes.Messages.clear();
             command->trigger();
             QCOMPARE(program.Boxes.Messages.size(), 1);

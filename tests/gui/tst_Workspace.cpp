@@ -121,7 +121,7 @@ struct TProgram {
         return window;
     }
 
-    QString Panel(int panel) const { return Main->Bar()->PanelText(panel); }
+    QString Panel(int panel) const { return Child<TStatusPanelBar>(*Main, "Bar")->PanelText(panel); }
 
     QStringList MenuBarTitles() const {
         QStringList titles;
@@ -260,7 +260,7 @@ private slots:
 
     void currencyMenusOfferThirteenPairs() {
         TProgram program;
-        for (const QMenu* menu : {program.Main->OpenCurr(), program.Main->Popup()}) {
+        for (const QMenu* menu : {Child<QMenu>(*program.Main, "OpenCurr"), Child<QMenu>(*program.Main, "Popup")}) {
             QStringList captions;
             for (const QAction* item : menu->actions()) {
                 QVERIFY(item->isEnabled());
@@ -275,14 +275,15 @@ private slots:
 
     void pairsOpenFromEveryMenuOnceEach() {
         TProgram program;
-        ActionNamed(*program.Main->OpenCurr(), QStringLiteral("GBP/CHF"))->trigger();
+        auto* popup = Child<QMenu>(*program.Main, "Popup");
+        ActionNamed(*Child<QMenu>(*program.Main, "OpenCurr"), QStringLiteral("GBP/CHF"))->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(program.WindowNames(), QStringList{QStringLiteral("GBP/CHF")});
         QCOMPARE(program.Panel(1), QStringLiteral("GBP/CHF"));
         QCOMPARE(program.Panel(2), TfMain::KeyHelp(false));
         QVERIFY(!program.Panel(2).contains(QStringLiteral("CTRL+TAB")));
 
-        ActionNamed(*program.Main->Popup(), QStringLiteral("EUR/USD"))->trigger();
+        ActionNamed(*popup, QStringLiteral("EUR/USD"))->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(program.Panel(1), QStringLiteral("EUR/USD"));
         QVERIFY(program.Panel(2).startsWith(QStringLiteral("  CTRL+TAB - select window")));
@@ -290,7 +291,7 @@ private slots:
         // The same pair again: its window comes to the front, nothing is added.
         TfBrowse* gbpChf = program.Main->BrowseWindows().front();
         TMemTable* table = gbpChf->Table();
-        ActionNamed(*program.Main->Popup(), QStringLiteral("GBP/CHF"))->trigger();
+        ActionNamed(*popup, QStringLiteral("GBP/CHF"))->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(program.Main->MdiArea()->activeSubWindow(), gbpChf);
         QCOMPARE(gbpChf->Table(), table);
@@ -301,17 +302,18 @@ private slots:
         QCoreApplication::processEvents();
         TfBrowse* usdJpy = program.Main->BrowseWindows().back();
         QCOMPARE(usdJpy->windowTitle(), QStringLiteral("USD/JPY"));
-        QCOMPARE(usdJpy->Sbar()->PanelText(0), QStringLiteral("USD/JPY"));
+        QCOMPARE(Child<TStatusPanelBar>(*usdJpy, "sbar")->PanelText(0), QStringLiteral("USD/JPY"));
         QCOMPARE(program.MenuBarTitles(),
                  (QStringList{QStringLiteral("File"), QStringLiteral("Window"), QStringLiteral("Help"),
                               QStringLiteral("GBP/CHF"), QStringLiteral("EUR/USD"), QStringLiteral("USD/JPY")}));
 
         // F2, from the grid of a browse window too, drops the popup at the frame's corner.
-        usdJpy->Grid()->setFocus();
-        QTest::keyClick(usdJpy->Grid(), Qt::Key_F2);
-        QTRY_VERIFY(program.Main->Popup()->isVisible());
-        QCOMPARE(program.Main->Popup()->pos(), program.Main->frameGeometry().topLeft() + QPoint(16, 32));
-        program.Main->Popup()->close();
+        auto* grid = Child<QTableView>(*usdJpy, "Grid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->pos(), program.Main->frameGeometry().topLeft() + QPoint(16, 32));
+        popup->close();
     }
 
     void closeRequestsCloseTheActiveWindowThenTheProgram() {
@@ -343,14 +345,15 @@ private slots:
         TProgram program;
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
         program.Open(QStringLiteral("EUR/USD"));
-        QTest::keyClick(window->Grid(), Qt::Key_F4, Qt::AltModifier);
+        QTest::keyClick(Child<QTableView>(*window, "Grid"), Qt::Key_F4, Qt::AltModifier);
         QTRY_VERIFY(!program.Main->isVisible());
     }
 
     void oneRecordFromTheGeneratorIntoTheFile() {
         TProgram program;
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("Empty"));
+        auto* sbar = Child<TStatusPanelBar>(*window, "sbar");
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("Empty"));
         const QString dataFile = program.Folder.FilePath(QStringLiteral("GBPCHF.kvt"));
         QVERIFY(!QFileInfo::exists(dataFile));
 
@@ -359,12 +362,13 @@ private slots:
             newRecordWasEmpty = Child<TNumEdit>(dialog, "eCurrent")->Value() == 0.0;
             ComputeAndSave(dialog);
         });
-        window->Grid()->setFocus();
-        QTest::keyClick(window->Grid(), Qt::Key_Insert);
+        auto* grid = Child<QTableView>(*window, "Grid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Insert);
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(newRecordWasEmpty);
         QCOMPARE(window->Table()->RecordCount(), 1);
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 1"));
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("1 of 1"));
         QVERIFY(QFileInfo(dataFile).size() == 607 + 167);
         const int buySig = window->Table()->FieldByName(ColumnName(TSignalColumnId::BuySig));
         QVERIFY(std::get<double>(window->Table()->Value(buySig)) > 0.0);
@@ -378,7 +382,7 @@ private slots:
                        Child<QPushButton>(dialog, "bClose")->isVisibleTo(&dialog);
             Child<QPushButton>(dialog, "bClose")->click();
         });
-        QTest::keyClick(window->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(readOnly);
         QFile file(dataFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -390,26 +394,29 @@ private slots:
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
         StoreRecord(program, *window, 40000, "0930", 1.5);
         StoreRecord(program, *window, 40001, "0930", 1.6);
-        QList<TMessageRequest> asked;
-        TMessageButton answer = TMessageButton::No;
-        SetMessageHandler([&](const TMessageRequest& request) {
-            asked.append(request);
-            return answer;
-        });
-        window->Grid()->setFocus();
-        QTest::keyClick(window->Grid(), Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked[0].Kind, TMessageKind::Warning);
-        QCOMPARE(asked[0].Title, QStringLiteral("Warning"));
-        QCOMPARE(asked[0].Text, QStringLiteral("Delete record! Are you sure?"));
-        QCOMPARE(asked[0].Buttons, (QList<TMessageButton>{TMessageButton::Yes, TMessageButton::No}));
-        QCOMPARE(window->Table()->RecordCount(), 2);
+        auto* grid = Child<QTableView>(*window, "Grid");
+        grid->setFocus();
+        {
+            TBoxRecorder boxes({TMessageButton::No, TMessageButton::Yes});
+            QTest::keyClick(grid, Qt::Key_Delete, Qt::ShiftModifier);
+            const QList<TMessageRequest>& asked = boxes.Messages;
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0].Kind, TMessageKind::Warning);
+            QCOMPARE(asked[0].Title, QStringLiteral("Warning"));
+            QCOMPARE(asked[0].Text, QStringLiteral("Delete record! Are you sure?"));
+            QCOMPARE(asked[0].Buttons, (QList<TMessageButton>{TMessageButton::Yes, TMessageButton::No}));
+            QCOMPARE(window->Table()->RecordCount(), 2);
 
-        answer = TMessageButton::Yes;
-        QTest::keyClick(window->Grid(), Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(window->Table()->RecordCount(), 1);
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 1"));
-        SetMessageHandler({});
+            QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+            QCOMPARE(asked.size(), 2);
+            QCOMPARE(window->Table()->RecordCount(), 1);
+            QCOMPARE(Child<TStatusPanelBar>(*window, "sbar")->PanelText(1), QStringLiteral("1 of 1"));
+        }
+        // The program's recorder answers again (with Yes, the first button), and saw none of the boxes above.
+        QVERIFY(program.Boxes.Messages.isEmpty());
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(program.Boxes.Messages.size(), 1);
+        QCOMPARE(window->Table()->RecordCount(), 0);
     }
 
     void emptyTableDisablesShowDeleteChartAndReport() {
@@ -421,10 +428,12 @@ private slots:
         QVERIFY(Child<QAction>(*window, "ToolNew")->isEnabled());
 
         TNoGeneratorWatch watch;
-        window->Grid()->setFocus();
-        QTest::keyClick(window->Grid(), Qt::Key_Return);
-        QTest::keyClick(window->Grid(), Qt::Key_Delete);
-        for (const QMenu* menu : {window->BrowPopup(), window->WindowMenuEntry()}) {
+        auto* grid = Child<QTableView>(*window, "Grid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        auto* windowMenu = Child<QMenu>(*window, "WindowMenuEntry");
+        for (const QMenu* menu : {Child<QMenu>(*window, "BrowPopup"), windowMenu}) {
             for (const char* item : {"Show record", "Delete record", "Show/Hide chart", "HTML report"}) {
                 ActionNamed(*menu, QString::fromLatin1(item))->trigger();
             }
@@ -432,13 +441,13 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(watch.Opened, 0);
         QVERIFY(program.Boxes.Messages.isEmpty());
-        QVERIFY(window->Chart()->isHidden());
+        QVERIFY(Child<TPairChart>(*window, "chart")->isHidden());
         QVERIFY(program.Folder.ShellOpened.isEmpty());
         QVERIFY(!QFileInfo::exists(program.Folder.FilePath(QStringLiteral("talvero.htm"))));
 
         // New record still opens the generator, from the key and from the menus.
-        QTest::keyClick(window->Grid(), Qt::Key_Insert);
-        ActionNamed(*window->WindowMenuEntry(), QStringLiteral("New record"))->trigger();
+        QTest::keyClick(grid, Qt::Key_Insert);
+        ActionNamed(*windowMenu, QStringLiteral("New record"))->trigger();
         QTRY_COMPARE(watch.Opened, 2);
         QCOMPARE(window->Table()->RecordCount(), 0);
     }
@@ -451,7 +460,7 @@ private slots:
         StoreRecord(program, *second, 40000, "0930", 1.1);
         QCOMPARE(program.Main->MdiArea()->activeSubWindow(), second);
 
-        ActionNamed(*first->WindowMenuEntry(), QStringLiteral("Delete record"))->trigger();
+        ActionNamed(*Child<QMenu>(*first, "WindowMenuEntry"), QStringLiteral("Delete record"))->trigger();
         QCOMPARE(program.Main->MdiArea()->activeSubWindow(), first);
         QCOMPARE(program.Boxes.Messages.size(), 1);
         QCOMPARE(first->Table()->RecordCount(), 0);
@@ -467,9 +476,10 @@ private slots:
             StoreRecord(program, *window, 40000 + day, "1200", 1.5 + day / 10.0);
         }
         window->Table()->First();
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 3"));
+        auto* sbar = Child<TStatusPanelBar>(*window, "sbar");
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("1 of 3"));
         QTest::mouseClick(Child<QWidget>(*window, "NavLast"), Qt::LeftButton);
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("3 of 3"));
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("3 of 3"));
 
         const struct {
             int OuterHeight;
@@ -477,7 +487,7 @@ private slots:
         } heights[] = {{600, 200}, {601, 200}, {602, 200}, {603, 201}};
         for (const auto& h : heights) {
             window->resize(700, h.OuterHeight);
-            QCOMPARE(window->Chart()->height(), h.ChartHeight);
+            QCOMPARE(Child<TPairChart>(*window, "chart")->height(), h.ChartHeight);
         }
     }
 
@@ -533,8 +543,9 @@ private slots:
         QVERIFY(QDir().mkpath(program.Folder.FilePath(QStringLiteral("GBPCHF.kvt")))); // the file cannot be written
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
         WhenGeneratorOpens(ComputeAndSave);
-        window->Grid()->setFocus();
-        QTest::keyClick(window->Grid(), Qt::Key_Insert);
+        auto* grid = Child<QTableView>(*window, "Grid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Insert);
         QVERIFY(!QTest::currentTestFailed());
 
         QCOMPARE(program.Boxes.Messages.size(), 1);
@@ -546,7 +557,7 @@ private slots:
         // The row stays in the window, which goes on working.
         QVERIFY(window->isVisible());
         QCOMPARE(window->Table()->RecordCount(), 1);
-        QCOMPARE(window->Sbar()->PanelText(1), QStringLiteral("1 of 1"));
+        QCOMPARE(Child<TStatusPanelBar>(*window, "sbar")->PanelText(1), QStringLiteral("1 of 1"));
     }
 
     void helpCommandsOpenTheDocumentsThatArePresent() {
@@ -615,7 +626,7 @@ private slots:
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
         StoreRecord(program, *window, 40000, "0930", 1.5);
         StoreRecord(program, *window, 40001, "0930", 1.6);
-        QTableView* grid = window->Grid();
+        QTableView* grid = Child<QTableView>(*window, "Grid");
         const int belowRows = grid->rowViewportPosition(1) + 2 * grid->rowHeight(1) + 10;
         const struct {
             const char* Where;
@@ -655,7 +666,7 @@ private slots:
             StoreRecord(program, *window, 40000 + day, "1200", 1.5);
         }
         window->Table()->First(); // the second row is not selected
-        QTableView* grid = window->Grid();
+        QTableView* grid = Child<QTableView>(*window, "Grid");
         const QImage shot = grid->viewport()->grab().toImage();
         const int rowTop = grid->rowViewportPosition(1);
         const int rowBottom = grid->rowViewportPosition(2) - 1;
