@@ -92,11 +92,11 @@ void FormatSignalTable(TMemTable& table) {
     if (table.Tag > 0) {
         for (int i = 0; i < table.FieldCount(); ++i) {
             if (table.Field(i).TypeName == QLatin1String("Float")) {
-                table.Field(i).DisplayFormat = PriceFormat(table.Tag);
+                table.SetDisplayFormat(i, PriceFormat(table.Tag));
             }
         }
     }
-    table.Field(table.FieldByName(TimeColumn)).EditMask = QString::fromLatin1(TimeEditMask);
+    table.SetEditMask(table.FieldByName(TimeColumn), QString::fromLatin1(TimeEditMask));
     table.SetSortOrder(KeyColumns, /*descending=*/true, /*caseInsensitive=*/true);
     table.First();
 }

@@ -292,11 +292,9 @@ public:
     // is open. Sizes of non-text columns and negative sizes become 0.
     void AddField(TFieldDef def);
     int FieldCount() const { return static_cast<int>(FFields.size()); }
-    // index must be 0..FieldCount()-1. Through the non-const reference only the display properties (label,
-    // mask, width, format) and the Required and ReadOnly flags may change, and attached displays are not told;
-    // the setters below tell them. A column's name, type and size are fixed once added.
+    // index must be 0..FieldCount()-1. A column's name, type and size are fixed once added; its other properties
+    // change through the setters below, which tell attached displays.
     const TFieldDef& Field(int index) const { return FFields.at(static_cast<std::size_t>(index)); }
-    TFieldDef& Field(int index) { return FFields.at(static_cast<std::size_t>(index)); }
     TFieldType FieldType(int index) const { return FTypes.at(static_cast<std::size_t>(index)); }
     // Case-insensitive; -1 when missing.
     int FieldIndex(const QString& name) const;
