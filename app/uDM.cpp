@@ -91,7 +91,7 @@ void PlaceRow(TMemTable& table, const std::vector<TFieldValue>& key, const TSign
 void FormatSignalTable(TMemTable& table) {
     if (table.Tag > 0) {
         for (int i = 0; i < table.FieldCount(); ++i) {
-            if (table.Field(i).TypeName == QLatin1String("Float")) {
+            if (table.Field(i).Type == TFieldType::Float) {
                 table.SetDisplayFormat(i, PriceFormat(table.Tag));
             }
         }
@@ -229,11 +229,10 @@ QStringList SignalColumnNames() {
 
 void DefineSignalColumns(TMemTable& table) {
     table.ClearFields();
-    table.AddField({.Name = DateColumn, .TypeName = QStringLiteral("Date"), .Required = true});
-    table.AddField({.Name = TimeColumn, .TypeName = QStringLiteral("String"), .Size = 4, .Required = true});
+    table.AddField({.Name = DateColumn, .Type = TFieldType::Date, .Required = true});
+    table.AddField({.Name = TimeColumn, .Type = TFieldType::String, .Size = 4, .Required = true});
     for (const TPriceColumn& column : PriceColumns) {
-        table.AddField(
-            {.Name = QString::fromLatin1(column.Name), .TypeName = QStringLiteral("Float"), .Required = true});
+        table.AddField({.Name = QString::fromLatin1(column.Name), .Type = TFieldType::Float, .Required = true});
     }
 }
 

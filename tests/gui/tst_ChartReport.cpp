@@ -495,11 +495,11 @@ private slots:
         TMemTable crafted;
         for (const QString& name : SignalColumnNames()) {
             if (name == QLatin1String("DATE")) {
-                crafted.AddField({.Name = name, .TypeName = QStringLiteral("Date"), .Required = true});
+                crafted.AddField({.Name = name, .Type = TFieldType::Date, .Required = true});
             } else if (name == QLatin1String("TIME")) {
-                crafted.AddField({.Name = name, .TypeName = QStringLiteral("String"), .Size = 40, .Required = true});
+                crafted.AddField({.Name = name, .Type = TFieldType::String, .Size = 40, .Required = true});
             } else {
-                crafted.AddField({.Name = name, .TypeName = QStringLiteral("Float"), .Required = true});
+                crafted.AddField({.Name = name, .Type = TFieldType::Float, .Required = true});
             }
         }
         crafted.Open();
