@@ -87,12 +87,12 @@ void PlaceRow(TMemTable& table, const std::vector<TFieldValue>& key, const TSign
 void FormatSignalTable(TMemTable& table) {
     if (table.Tag > 0) {
         for (int i = 0; i < table.FieldCount(); ++i) {
-            if (table.Field(i).TypeName == QLatin1String("Float")) {
-                table.Field(i).DisplayFormat = PriceDisplayFormat(table.Tag);
+            if (table.Field(i).Type == TFieldType::Float) {
+                table.SetDisplayFormat(i, PriceDisplayFormat(table.Tag));
             }
         }
     }
-    table.Field(table.FieldByName(TimeColumn)).EditMask = QString::fromLatin1(TimeEditMask);
+    table.SetEditMask(table.FieldByName(TimeColumn), QString::fromLatin1(TimeEditMask));
     table.SetSortOrder(KeyColumns, /*descending=*/true, /*caseInsensitive=*/true);
     table.First();
 }
@@ -218,10 +218,8 @@ QString CurrencyFilePath(const QString& name) {
 void DefineSignalColumns(TMemTable& table) {
     table.ClearFields();
     for (const TSignalColumn& column : SignalColumns) {
-        table.AddField({.Name = QString::fromLatin1(column.Name),
-                        .TypeName = FieldTypeName(column.Type),
-                        .Size = column.Size,
-                        .Required = true});
+        table.AddField(
+            {.Name = QString::fromLatin1(column.Name), .Type = column.Type, .Size = column.Size, .Required = true});
     }
 }
 

@@ -14,11 +14,11 @@ namespace {
 constexpr double Day = 37472.0; // 4 August 2002
 
 void DefineProgramColumns(TMemTable& table) {
-    table.AddField({.Name = "DATE", .TypeName = "Date", .Required = true});
-    table.AddField({.Name = "TIME", .TypeName = "String", .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
+    table.AddField({.Name = "DATE", .Type = TFieldType::Date, .Required = true});
+    table.AddField({.Name = "TIME", .Type = TFieldType::String, .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
     for (const char* name : {"CURRENT", "HIGHEST", "LOWEST", "PRICE_24", "PRICE_48", "PRICE_64", "BUY_SIG", "BUY_STOP",
                              "BUY_LIMIT", "SELL_SIG", "SELL_STOP", "SELL_LIMIT"}) {
-        table.AddField({.Name = name, .TypeName = "Float", .Required = true});
+        table.AddField({.Name = name, .Type = TFieldType::Float, .Required = true});
     }
 }
 

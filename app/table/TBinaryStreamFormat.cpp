@@ -1,6 +1,6 @@
 #include "TBinaryStreamFormat.h"
 
-#include "TMemTable.h"
+#include "TMemTableAccess.h"
 #include "uByteCoding.h"
 #include "uSaveFile.h"
 
@@ -8,8 +8,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -33,6 +35,118 @@ constexpr char Signature[] = "TPF0";
 [[noreturn]] void FailWrite() {
     throw TFailure(QStringLiteral("Stream write error"));
 }
+
+// --- Names of column types and kinds
+
+struct TTypeName {
+    TFieldType Type;
+    QStringView Name;
+};
+
+// The names files use. Compared exactly: "float" is not "Float". The types of the program's own columns come first,
+// so that looking up their names ends early.
+constexpr std::array<TTypeName, 27> TypeNames{{
+    {TFieldType::Float, u"Float"},
+    {TFieldType::Date, u"Date"},
+    {TFieldType::String, u"String"},
+    {TFieldType::SmallInt, u"SmallInt"},
+    {TFieldType::Integer, u"Integer"},
+    {TFieldType::Word, u"Word"},
+    {TFieldType::AutoInc, u"AutoInc"},
+    {TFieldType::Boolean, u"Boolean"},
+    {TFieldType::Currency, u"Currency"},
+    {TFieldType::BCD, u"BCD"},
+    {TFieldType::LargeInt, u"LargeInt"},
+    {TFieldType::Time, u"Time"},
+    {TFieldType::DateTime, u"DateTime"},
+    {TFieldType::FixedChar, u"FixedChar"},
+    {TFieldType::Bytes, u"Bytes"},
+    {TFieldType::VarBytes, u"VarBytes"},
+    {TFieldType::Blob, u"Blob"},
+    {TFieldType::Memo, u"Memo"},
+    {TFieldType::Graphic, u"Graphic"},
+    {TFieldType::FmtMemo, u"FmtMemo"},
+    {TFieldType::ParadoxOle, u"ParadoxOle"},
+    {TFieldType::DBaseOle, u"dBaseOle"},
+    {TFieldType::TypedBinary, u"TypedBinary"},
+    {TFieldType::ADT, u"ADT"},
+    {TFieldType::Array, u"Array"},
+    {TFieldType::SQLTimeStamp, u"SQLTimeStamp"},
+    {TFieldType::FMTBcd, u"FMTBcdField"},
+}};
+
+struct TKindName {
+    TFieldKind Kind;
+    QStringView Name;
+};
+
+constexpr std::array<TKindName, 5> KindNames{{
+    {TFieldKind::Data, u"Data"},
+    {TFieldKind::Calculated, u"Calculated"},
+    {TFieldKind::Lookup, u"Lookup"},
+    {TFieldKind::InternalCalc, u"InternalCalc"},
+    {TFieldKind::Aggregate, u"Aggregate"},
+}};
+
+// A name from the tables above as a QString that uses the name's own storage: nothing is allocated.
+QString NameText(QStringView name) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
+}
+
+// Exact match with one of the ASCII names above, in any encoding: a Latin-1 or UTF-8 text equals an ASCII name
+// exactly when its bytes are the name's characters, and has as many.
+bool SameName(QAnyStringView text, QStringView name) {
+    return text.size() == name.size() && text.visit([name](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            return view == name;
+        } else {
+            return std::equal(view.begin(), view.end(), name.begin(),
+                              [](auto byte, QChar c) { return static_cast<unsigned char>(byte) == c.unicode(); });
+        }
+    });
+}
+
+} // namespace
+
+QString FieldTypeName(TFieldType type) {
+    for (const TTypeName& entry : TypeNames) {
+        if (entry.Type == type) {
+            return NameText(entry.Name);
+        }
+    }
+    return QString();
+}
+
+bool FieldTypeFromName(QAnyStringView name, TFieldType& type) {
+    for (const TTypeName& entry : TypeNames) {
+        if (SameName(name, entry.Name)) {
+            type = entry.Type;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString FieldKindName(TFieldKind kind) {
+    for (const TKindName& entry : KindNames) {
+        if (entry.Kind == kind) {
+            return NameText(entry.Name);
+        }
+    }
+    return QStringLiteral("Data");
+}
+
+bool FieldKindFromName(QAnyStringView name, TFieldKind& kind) {
+    for (const TKindName& entry : KindNames) {
+        if (SameName(name, entry.Name)) {
+            kind = entry.Kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
 
 // --- Writing
 
@@ -277,15 +391,15 @@ public:
         return true;
     }
 
-    // Reads numbers into cells, from the first on, for as long as they come in the present form; returns how many it
-    // read. The cells keep the numbers as extended numbers, which become doubles when asked for.
-    std::size_t ReadPresentNumbers(std::span<TCell> cells) {
+    // Reads up to count numbers for as long as they come in the present form and returns how many it read, handing
+    // each to take(i, tenBytes) unconverted: the i-th number's ten extended bytes.
+    template <class TTake> std::size_t ReadPresentNumbers(std::size_t count, TTake&& take) {
         const char* next = FIn.Peek(0);
         const auto fit = static_cast<std::size_t>(FIn.Remaining() / PresentNumberBytes);
-        const std::size_t count = std::min(cells.size(), fit);
+        count = std::min(count, fit);
         std::size_t read = 0;
         while (read < count && TByteReader::LoadUInt16(next) == PresentNumberTags) {
-            cells[read].FillExtended(next + 2);
+            take(read, next + 2);
             ++read;
             next += PresentNumberBytes;
         }
@@ -391,7 +505,7 @@ struct TFieldEntry {
     TFieldDef FieldDef() const {
         TFieldDef def;
         def.Name = Name.ToString();
-        def.TypeName = FieldTypeName(Type);
+        def.Type = Type;
         def.Size = Size;
         def.Required = Required;
         // Files give every column its display label, mostly the name itself: such a label shares the name's text.
@@ -445,13 +559,11 @@ TIndexDef ReadIndexDef(TTagReader& in) {
     return def;
 }
 
-} // namespace
-
-// Reads one file into a table, which lets it use its private loading hooks. Rows are decoded straight into the
-// table's cells.
+// Reads one file into a table through the table's load: rows are decoded straight into the table's cells.
 class TTableLoader {
 public:
-    TTableLoader(TMemTable& table, QByteArrayView bytes, int& version) : FTable(table), FIn(bytes), FVersion(version) {}
+    TTableLoader(TMemTable& table, TMemTable::TLoad& load, QByteArrayView bytes, int& version)
+        : FTable(table), FLoad(load), FIn(bytes), FVersion(version) {}
 
     void Run() {
         if (!FIn.ReadSignature()) {
@@ -472,9 +584,9 @@ private:
         TValueKind Kind;
         bool ZeroIsEmpty; // a date or time of exactly 0.0 is no value
         bool PresentForm; // a number or text column of a file with empty flags, which ReadPresent... may read
-        // The number of columns from this one on that ReadPresentNumbers can read in one go: number columns whose
-        // numbers are stored as read (StoredNumber changes only dates) and need not be looked at on reading,
-        // neither dates nor times. 0 for others.
+        // The number of columns from this one on that ReadPresentNumbers can read in one go: number columns that keep
+        // numbers as given (KeepsNumbersAsGiven) and need not be looked at on reading, neither dates nor times. 0 for
+        // others.
         std::size_t NumberRun;
     };
 
@@ -502,7 +614,7 @@ private:
             throw;
         }
         if (same && read == FTable.FieldCount()) {
-            FTable.LoadKeepFields();
+            FLoad.KeepFields();
         } else {
             ReplaceColumns(list, read);
         }
@@ -517,14 +629,14 @@ private:
             ReadFieldEntry(list, FVersion, entry);
             fields.push_back(entry.FieldDef());
         }
-        FTable.LoadReplaceFields(std::move(fields));
+        FLoad.ReplaceFields(std::move(fields));
     }
 
     // True when the table's column is what entry defines; the display format, which files do not hold, is not
     // compared.
     bool Defines(const TFieldEntry& entry, int column) const {
         const TFieldDef& def = FTable.Field(column);
-        return entry.Type == FTable.FieldType(column) && TMemTable::StoredSize(entry.Type, entry.Size) == def.Size &&
+        return entry.Type == def.Type && StoredSize(entry.Type, entry.Size) == def.Size &&
                entry.DisplayWidth == def.DisplayWidth && entry.Required == def.Required &&
                entry.ReadOnly == def.ReadOnly && entry.Kind == def.Kind && entry.Name.Equals(def.Name) &&
                entry.DisplayLabel.Equals(def.DisplayLabel) && entry.EditMask.Equals(def.EditMask) &&
@@ -550,148 +662,138 @@ private:
 
     void ReadRows() {
         FIn.ReadListBegin();
-        FTable.LoadClearRows();
+        FLoad.ClearRows();
         PrepareColumns();
-        TRowStore& rows = FTable.LoadedRows();
         if (FIn.AtListEnd()) {
             return;
         }
         // The rows to come are about as long as the first, which took at least a byte: what is reserved after it
         // stays within a few cells for each byte of the file.
         const qint64 start = FIn.Position();
-        ReadRowEntry(rows);
+        ReadRowEntry();
         const qint64 rowBytes = std::max<qint64>(FIn.Position() - start, 1);
-        rows.Reserve(static_cast<std::size_t>(rows.Count()) + static_cast<std::size_t>(FIn.Remaining() / rowBytes));
+        FLoad.ReserveRows(static_cast<std::size_t>(FTable.RecordCount()) +
+                          static_cast<std::size_t>(FIn.Remaining() / rowBytes));
         while (!FIn.AtListEnd()) {
-            ReadRowEntry(rows);
+            ReadRowEntry();
         }
     }
 
-    // Appends a row to rows and reads an entry into it. A row counts only once its entry is read in full.
-    void ReadRowEntry(TRowStore& rows) {
-        const std::span<TCell> cells = rows.AppendRowToFill();
+    // Appends a row and reads an entry into it. A row counts only once its entry is read in full.
+    void ReadRowEntry() {
+        const std::span<TCell> cells = FLoad.AppendRow();
         try {
-            ReadRow(rows, cells);
+            ReadRow(cells);
         } catch (...) {
-            rows.RemoveLast();
+            FLoad.DropLastRow();
             throw;
         }
     }
 
-    // Reads one row entry into the last row of rows, whose cells are given.
-    void ReadRow(TRowStore& rows, std::span<TCell> cells) {
+    // Reads one row entry into the last row, whose cells are given.
+    void ReadRow(std::span<TCell> cells) {
         if (FVersion < VersionRowStatus) {
             // Without columns such an entry would be empty and the list could never end.
             if (FColumns.empty()) {
                 FailValue();
             }
-            ReadValues(rows, cells);
+            ReadValues(cells);
             return;
         }
         FIn.ReadListBegin();
         const int status = FIn.ReadInteger();
-        ReadValues(rows, cells);
-        if (!FIn.AtListEnd()) {
-            ReadOlderVersions(rows.Head(rows.Count() - 1));
+        ReadValues(cells);
+        while (!FIn.AtListEnd()) {
+            ReadOlderVersion();
         }
         if (status != rsUnchanged) {
-            rows.Head(rows.Count() - 1).Status = status;
+            FLoad.SetLastRowStatus(status);
         }
         if (status == rsDeleted) {
-            FTable.LoadSetAsideLastRow();
+            FLoad.SetAsideLastRow();
         }
     }
 
-    // Reads the earlier versions that follow a row's values, up to the end of the row's entry.
-    void ReadOlderVersions(TRowStore::TRowHead& head) {
-        do {
-            head.Older.push_back(ReadOlderVersion());
-        } while (!FIn.AtListEnd());
-    }
-
-    TRowData ReadOlderVersion() {
+    // Reads an earlier version that follows a row's values, and moves it to the row's earlier versions.
+    void ReadOlderVersion() {
         const int status = FIn.ReadInteger();
-        TRowStore version;
-        version.Reset(static_cast<int>(FColumns.size()));
-        ReadValues(version, version.AppendRowToFill());
-        version.Head(0).Status = status;
-        return version.Data(0);
+        const std::span<TCell> cells = FLoad.AppendRow();
+        try {
+            ReadValues(cells);
+        } catch (...) {
+            FLoad.DropLastRow();
+            throw;
+        }
+        FLoad.MoveLastRowToOlderVersions(status);
     }
 
-    // Reads one set of values into cells, the cells of a row of rows, which it fills, each of them. Values in the
-    // form the program writes take the short way: numbers of consecutive columns in one go, other values one by one.
-    void ReadValues(TRowStore& rows, std::span<TCell> cells) {
+    // Reads one set of values into cells, the cells of the last row, and fills each of them. Values in the form the
+    // program writes take the short way: numbers of consecutive columns in one go, other values one by one.
+    void ReadValues(std::span<TCell> cells) {
         for (std::size_t i = 0; i < cells.size();) {
             const TColumnReading& column = FColumns[i];
             if (column.NumberRun > 0) {
-                const std::size_t read = FIn.ReadPresentNumbers(cells.subspan(i, column.NumberRun));
+                const std::span<TCell> run = cells.subspan(i, column.NumberRun);
+                const std::size_t read = FIn.ReadPresentNumbers(
+                    run.size(), [&](std::size_t k, const char* tenBytes) { FLoad.FillExtended(run[k], tenBytes); });
                 i += read;
                 if (read == column.NumberRun) {
                     continue;
                 }
-            } else if (column.PresentForm && ReadPresentValue(rows, cells[i], column, static_cast<int>(i))) {
+            } else if (column.PresentForm && ReadPresentValue(cells[i], column, static_cast<int>(i))) {
                 ++i;
                 continue;
             }
-            ReadValue(rows, cells[i], FColumns[i], static_cast<int>(i));
+            ReadValue(cells[i], FColumns[i], static_cast<int>(i));
             ++i;
         }
     }
 
-    // Reads the value of column field into cell, a cell of rows, if it comes in the form the program writes; returns
-    // false, without moving or filling cell, when it does not.
-    bool ReadPresentValue(TRowStore& rows, TCell& cell, const TColumnReading& column, int field) {
+    // Reads the value of column field into cell if it comes in the form the program writes; returns false, without
+    // moving or filling cell, when it does not.
+    bool ReadPresentValue(TCell& cell, const TColumnReading& column, int field) {
         if (double number = 0; column.Kind == TValueKind::Extended && FIn.ReadPresentNumber(number)) {
-            StoreNumber(cell, column, number);
+            StoreNumber(cell, column, field, number);
             return true;
         }
         if (QLatin1StringView text; column.Kind == TValueKind::Text && FIn.ReadPresentLatin1(text)) {
-            StoreText(rows, cell, field, text);
+            FLoad.FillText(cell, field, text);
             return true;
         }
         return false;
     }
 
-    // Reads the value of column field into cell, a cell of rows, whatever form the file gives it.
-    void ReadValue(TRowStore& rows, TCell& cell, const TColumnReading& column, int field) {
-        cell = TCell{};
+    // Reads the value of column field into cell, whatever form the file gives it.
+    void ReadValue(TCell& cell, const TColumnReading& column, int field) {
+        FLoad.FillEmpty(cell);
         if (FVersion >= VersionEmptyFlags && FIn.ReadBoolean()) {
             return;
         }
         switch (column.Kind) {
         case TValueKind::Integer:
-            cell.FillInteger(FIn.ReadInteger());
+            FLoad.Fill(cell, field, qint64{FIn.ReadInteger()});
             break;
         case TValueKind::Boolean:
-            cell.FillBoolean(FIn.ReadBoolean());
+            FLoad.Fill(cell, field, FIn.ReadBoolean());
             break;
         case TValueKind::Extended:
-            StoreNumber(cell, column, FIn.ReadFloat());
+            StoreNumber(cell, column, field, FIn.ReadFloat());
             break;
         case TValueKind::Text:
             if (const TFileText text = FIn.ReadFileText(); text.Encoding == TFileText::TEncoding::Latin1) {
-                StoreText(rows, cell, field, QLatin1StringView(text.Bytes));
-            } else if (!text.IsEmpty()) {
-                rows.FillText(cell, FTable.StoredText(field, text.ToString()));
+                FLoad.FillText(cell, field, QLatin1StringView(text.Bytes));
+            } else {
+                FLoad.Fill(cell, field, text.ToString());
             }
             break;
         }
     }
 
-    void StoreText(TRowStore& rows, TCell& cell, int field, QLatin1StringView text) {
-        // An empty text is no value, as when it is assigned.
-        if (text.isEmpty()) {
-            cell = TCell{};
-        } else {
-            rows.FillText(cell, FTable.StoredText(field, text));
-        }
-    }
-
-    static void StoreNumber(TCell& cell, const TColumnReading& column, double number) {
+    void StoreNumber(TCell& cell, const TColumnReading& column, int field, double number) {
         if (column.ZeroIsEmpty && number == 0.0) {
-            cell = TCell{};
+            FLoad.FillEmpty(cell);
         } else {
-            cell.FillNumber(TMemTable::StoredNumber(column.Type, number));
+            FLoad.FillNumber(cell, field, number);
         }
     }
 
@@ -699,7 +801,7 @@ private:
         FColumns.clear();
         FColumns.reserve(static_cast<std::size_t>(FTable.FieldCount()));
         for (int i = 0; i < FTable.FieldCount(); ++i) {
-            const TFieldType type = FTable.FieldType(i);
+            const TFieldType type = FTable.Field(i).Type;
             const bool moment = type == TFieldType::Date || type == TFieldType::Time || type == TFieldType::DateTime;
             const TValueKind kind = ValueKindOf(type);
             const bool present =
@@ -709,23 +811,28 @@ private:
         if (FVersion >= VersionEmptyFlags) {
             std::size_t run = 0;
             for (auto column = FColumns.rbegin(); column != FColumns.rend(); ++column) {
-                run = column->Kind == TValueKind::Extended && !column->ZeroIsEmpty ? run + 1 : 0;
+                const bool asGiven =
+                    column->Kind == TValueKind::Extended && !column->ZeroIsEmpty && KeepsNumbersAsGiven(column->Type);
+                run = asGiven ? run + 1 : 0;
                 column->NumberRun = run;
             }
         }
     }
 
     TMemTable& FTable;
+    TMemTable::TLoad& FLoad;
     TTagReader FIn;
     int& FVersion;
     std::vector<TColumnReading> FColumns;
 };
 
+} // namespace
+
 QByteArray TBinaryStreamFormat::EncodeTable(const TMemTable& table) const {
     const int fields = table.FieldCount();
-    const TRowStore& rows = table.FRows;
+    const TMemTable::TSave rows(table);
     TByteWriter out;
-    out.Reserve(fields * FieldEntryBytesEstimate + qsizetype{rows.Count()} * (4 + fields * ValueBytesEstimate) + 16);
+    out.Reserve(fields * FieldEntryBytesEstimate + qsizetype{rows.RowCount()} * (4 + fields * ValueBytesEstimate) + 16);
     out.PutBytes(QByteArrayView(Signature, 4));
     PutInteger(out, WrittenVersion);
 
@@ -733,7 +840,7 @@ QByteArray TBinaryStreamFormat::EncodeTable(const TMemTable& table) const {
     for (int i = 0; i < fields; ++i) {
         const TFieldDef& def = table.Field(i);
         PutText(out, def.Name);
-        PutText(out, FieldTypeName(table.FieldType(i)));
+        PutText(out, FieldTypeName(def.Type));
         PutInteger(out, def.Size);
         PutText(out, def.DisplayLabel.isEmpty() ? def.Name : def.DisplayLabel);
         PutText(out, def.EditMask);
@@ -760,12 +867,12 @@ QByteArray TBinaryStreamFormat::EncodeTable(const TMemTable& table) const {
     std::vector<TValueKind> kinds;
     kinds.reserve(static_cast<std::size_t>(fields));
     for (int i = 0; i < fields; ++i) {
-        kinds.push_back(ValueKindOf(table.FieldType(i)));
+        kinds.push_back(ValueKindOf(table.Field(i).Type));
     }
     out.PutByte(tagListBegin);
-    for (int r = 0; r < rows.Count(); ++r) {
+    for (int r = 0; r < rows.RowCount(); ++r) {
         out.PutByte(tagListBegin);
-        PutInteger(out, rows.Head(r).Status);
+        PutInteger(out, rows.Status(r));
         const std::span<const TCell> cells = rows.Cells(r);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             PutCell(out, kinds[i], cells[i]);
@@ -805,15 +912,8 @@ QByteArray TBinaryStreamFormat::WriteTableFile(const TMemTable& table, const QSt
 
 void TBinaryStreamFormat::ReadTable(TMemTable& table, QByteArrayView bytes) {
     FLastReadVersion = 0;
-    TControlsSuspension suspension(table);
-    table.LoadBegin();
-    try {
-        TTableLoader(table, bytes, FLastReadVersion).Run();
-    } catch (...) {
-        table.LoadFinish();
-        throw;
-    }
-    table.LoadFinish();
+    TMemTable::TLoad load(table);
+    TTableLoader(table, load, bytes, FLastReadVersion).Run();
 }
 
 QByteArray TBinaryStreamFormat::ReadWholeFile(QFile& file) {

@@ -4,14 +4,25 @@
 // column list, the index list and the row list, every value led by a one-byte TValueTag, little-endian.
 
 #include "TFailure.h"
+#include "TMemTable.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
 
-class TMemTable;
+// The name a file stores for a column's type, e.g. "Date", "String", "Float"; the names never change.
+QString FieldTypeName(TFieldType type);
+// Exact, case-sensitive match; false for every name a table cannot hold ("Guid", "float", ...). The reader fails
+// with "Unknown field type (%s)" on such a name.
+bool FieldTypeFromName(QAnyStringView name, TFieldType& type);
+
+// The name a file stores for a column's kind, e.g. "Data".
+QString FieldKindName(TFieldKind kind);
+// False for any other name.
+bool FieldKindFromName(QAnyStringView name, TFieldKind& kind);
 
 // Written to disk: the numbers never change.
 enum TValueTag : unsigned char {

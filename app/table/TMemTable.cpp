@@ -1,6 +1,8 @@
 #include "TMemTable.h"
 
 #include "TBinaryStreamFormat.h"
+#include "TMemTableAccess.h"
+#include "TRowStore.h"
 #include "uByteCoding.h"
 #include "uDayCount.h"
 
@@ -8,7 +10,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -16,71 +17,8 @@
 
 namespace {
 
-struct TTypeName {
-    TFieldType Type;
-    QStringView Name;
-};
-
-// The names files use. Compared exactly: "float" is not "Float". The types of the program's own columns come first,
-// so that looking up their names ends early.
-constexpr std::array<TTypeName, 27> TypeNames{{
-    {TFieldType::Float, u"Float"},
-    {TFieldType::Date, u"Date"},
-    {TFieldType::String, u"String"},
-    {TFieldType::SmallInt, u"SmallInt"},
-    {TFieldType::Integer, u"Integer"},
-    {TFieldType::Word, u"Word"},
-    {TFieldType::AutoInc, u"AutoInc"},
-    {TFieldType::Boolean, u"Boolean"},
-    {TFieldType::Currency, u"Currency"},
-    {TFieldType::BCD, u"BCD"},
-    {TFieldType::LargeInt, u"LargeInt"},
-    {TFieldType::Time, u"Time"},
-    {TFieldType::DateTime, u"DateTime"},
-    {TFieldType::FixedChar, u"FixedChar"},
-    {TFieldType::Bytes, u"Bytes"},
-    {TFieldType::VarBytes, u"VarBytes"},
-    {TFieldType::Blob, u"Blob"},
-    {TFieldType::Memo, u"Memo"},
-    {TFieldType::Graphic, u"Graphic"},
-    {TFieldType::FmtMemo, u"FmtMemo"},
-    {TFieldType::ParadoxOle, u"ParadoxOle"},
-    {TFieldType::DBaseOle, u"dBaseOle"},
-    {TFieldType::TypedBinary, u"TypedBinary"},
-    {TFieldType::ADT, u"ADT"},
-    {TFieldType::Array, u"Array"},
-    {TFieldType::SQLTimeStamp, u"SQLTimeStamp"},
-    {TFieldType::FMTBcd, u"FMTBcdField"},
-}};
-
-struct TKindName {
-    TFieldKind Kind;
-    QStringView Name;
-};
-
-constexpr std::array<TKindName, 5> KindNames{{
-    {TFieldKind::Data, u"Data"},
-    {TFieldKind::Calculated, u"Calculated"},
-    {TFieldKind::Lookup, u"Lookup"},
-    {TFieldKind::InternalCalc, u"InternalCalc"},
-    {TFieldKind::Aggregate, u"Aggregate"},
-}};
-
 bool IsEmptyValue(const TFieldValue& value) {
     return std::holds_alternative<std::monostate>(value);
-}
-
-// The first size characters; a surrogate pair is never split.
-QString CutText(QString text, int size) {
-    if (size <= 0 || text.size() <= size) {
-        return text;
-    }
-    qsizetype length = size;
-    if (text[length - 1].isHighSurrogate()) {
-        --length;
-    }
-    text.truncate(length);
-    return text;
 }
 
 int CompareNumbers(double a, double b) {
@@ -138,24 +76,6 @@ QTime TimeOfDayFraction(double value) {
     return QTime::fromMSecsSinceStartOfDay(milliseconds);
 }
 
-// A name from the tables above as a QString that uses the name's own storage: nothing is allocated.
-QString NameText(QStringView name) {
-    return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
-}
-
-// Exact match with one of the ASCII names above, in any encoding: a Latin-1 or UTF-8 text equals an ASCII name
-// exactly when its bytes are the name's characters, and has as many.
-bool SameName(QAnyStringView text, QStringView name) {
-    return text.size() == name.size() && text.visit([name](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QStringView>) {
-            return view == name;
-        } else {
-            return std::equal(view.begin(), view.end(), name.begin(),
-                              [](auto byte, QChar c) { return static_cast<unsigned char>(byte) == c.unicode(); });
-        }
-    });
-}
-
 // The first of rows 0..count-1 for which before is false, count when there is none; before holds for the rows up to
 // that one and for none after it.
 template <class TBefore> int Bisect(int count, TBefore&& before) {
@@ -181,25 +101,6 @@ template <class TMessage> void Require(bool condition, TMessage&& message) {
 
 } // namespace
 
-QString FieldTypeName(TFieldType type) {
-    for (const TTypeName& entry : TypeNames) {
-        if (entry.Type == type) {
-            return NameText(entry.Name);
-        }
-    }
-    return QString();
-}
-
-bool FieldTypeFromName(QAnyStringView name, TFieldType& type) {
-    for (const TTypeName& entry : TypeNames) {
-        if (SameName(name, entry.Name)) {
-            type = entry.Type;
-            return true;
-        }
-    }
-    return false;
-}
-
 TValueKind ValueKindOf(TFieldType type) {
     switch (type) {
     case TFieldType::SmallInt:
@@ -222,222 +123,16 @@ TValueKind ValueKindOf(TFieldType type) {
     }
 }
 
-QString FieldKindName(TFieldKind kind) {
-    for (const TKindName& entry : KindNames) {
-        if (entry.Kind == kind) {
-            return NameText(entry.Name);
-        }
-    }
-    return QStringLiteral("Data");
-}
-
-bool FieldKindFromName(QAnyStringView name, TFieldKind& kind) {
-    for (const TKindName& entry : KindNames) {
-        if (SameName(name, entry.Name)) {
-            kind = entry.Kind;
-            return true;
-        }
-    }
-    return false;
-}
-
-// --- Cells
-
-double TCell::ExtendedNumber() const {
-    char bytes[10];
-    qToLittleEndian(FSignificand, bytes);
-    qToLittleEndian(FExtendedTop, bytes + 8);
-    return DoubleFromExtended(bytes);
-}
-
-TFieldValue TCell::Value() const {
-    switch (FKind) {
-    case TKind::Integer:
-        return FInteger;
-    case TKind::Boolean:
-        return FBoolean;
-    case TKind::Number:
-    case TKind::Extended:
-        return Number();
-    case TKind::ShortText:
-        return QString(reinterpret_cast<const QChar*>(FShortText), FShortLength);
-    case TKind::LongText:
-        return *FLongText;
-    case TKind::Empty:
-        break;
-    }
-    return std::monostate{};
-}
-
-// --- Row store
-
-void TRowStore::Reset(int width) {
-    ReleaseTexts(0, CellIndex(Count()));
-    FHeads.clear();
-    FWidth = std::max(width, 0);
-}
-
-void TRowStore::Reserve(std::size_t rows) {
-    FHeads.reserve(rows);
-    if (FCells.size() < rows * CellIndex(1)) {
-        FCells.resize(rows * CellIndex(1));
-    }
-}
-
-TRowData TRowStore::Data(int row) const {
-    TRowData data;
-    data.Status = Head(row).Status;
-    const std::span<const TCell> cells = Cells(row);
-    data.Values.reserve(cells.size());
-    for (const TCell& cell : cells) {
-        data.Values.push_back(cell.Value());
-    }
-    return data;
-}
-
-void TRowStore::GrowCells() {
-    FCells.resize(std::max(CellIndex(Count() + 1), 2 * FCells.size()));
-}
-
-void TRowStore::AppendRow(const std::vector<TFieldValue>& values) {
-    const std::span<TCell> cells = AppendRowToFill();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        FillValue(cells[i], i < values.size() ? values[i] : TFieldValue{});
-    }
-}
-
-void TRowStore::RemoveLast() {
-    ReleaseTexts(CellIndex(Count() - 1), CellIndex(Count()));
-    FHeads.pop_back();
-}
-
-TRowStore::TRowHead TRowStore::Remove(int position) {
-    const std::size_t first = CellIndex(position);
-    const std::size_t end = CellIndex(Count());
-    ReleaseTexts(first, first + CellIndex(1));
-    // The rows after it move up; the last row's old place becomes spare, and must not keep the long texts that
-    // have moved up.
-    const auto at = [&](std::size_t index) {
-        return FCells.begin() + static_cast<std::ptrdiff_t>(index);
-    };
-    std::copy(at(first + CellIndex(1)), at(end), at(first));
-    std::fill(at(end - CellIndex(1)), at(end), TCell{});
-    TRowHead head = std::move(FHeads[static_cast<std::size_t>(position)]);
-    FHeads.erase(FHeads.begin() + position);
-    return head;
-}
-
-void TRowStore::Move(int from, int to) {
-    const auto rotate = [](auto& items, std::size_t from, std::size_t to, std::size_t width) {
-        const auto at = [&](std::size_t index) {
-            return items.begin() + static_cast<std::ptrdiff_t>(index);
-        };
-        if (from < to) {
-            std::rotate(at(from), at(from + width), at(to + width));
-        } else if (to < from) {
-            std::rotate(at(to), at(from), at(from + width));
-        }
-    };
-    rotate(FCells, CellIndex(from), CellIndex(to), CellIndex(1));
-    rotate(FHeads, static_cast<std::size_t>(from), static_cast<std::size_t>(to), 1);
-}
-
-void TRowStore::Reorder(const std::vector<std::size_t>& order) {
-    std::vector<TCell> cells;
-    cells.reserve(FCells.size());
-    std::vector<TRowHead> heads;
-    heads.reserve(FHeads.size());
-    for (const std::size_t row : order) {
-        const std::span<const TCell> moved = Cells(static_cast<int>(row));
-        cells.insert(cells.end(), moved.begin(), moved.end()); // the long texts go with their cells
-        heads.push_back(std::move(FHeads[row]));
-    }
-    cells.resize(FCells.size());
-    FCells = std::move(cells);
-    FHeads = std::move(heads);
-}
-
-void TRowStore::FillText(TCell& cell, QStringView text) {
-    if (text.size() > TCell::ShortTextCapacity) {
-        FillLongText(cell, text.toString());
-        return;
-    }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        cell.FShortText[i] = text[i].unicode();
-    }
-    cell.FShortLength = static_cast<quint8>(text.size());
-    cell.FKind = TCell::TKind::ShortText;
-}
-
-void TRowStore::FillText(TCell& cell, QString&& text) {
-    if (text.size() > TCell::ShortTextCapacity) {
-        FillLongText(cell, std::move(text));
-    } else {
-        FillText(cell, QStringView(text));
-    }
-}
-
-void TRowStore::FillLongText(TCell& cell, QString&& text) {
-    FLongTexts.push_back(std::make_unique<QString>(std::move(text)));
-    cell.FLongText = FLongTexts.back().get();
-    cell.FKind = TCell::TKind::LongText;
-}
-
-void TRowStore::FillValue(TCell& cell, const TFieldValue& value) {
-    if (std::holds_alternative<std::monostate>(value)) {
-        cell = TCell{};
-    } else if (const auto* integer = std::get_if<qint64>(&value)) {
-        cell.FillInteger(*integer);
-    } else if (const auto* flag = std::get_if<bool>(&value)) {
-        cell.FillBoolean(*flag);
-    } else if (const auto* number = std::get_if<double>(&value)) {
-        cell.FillNumber(*number);
-    } else if (const auto* text = std::get_if<QString>(&value)) {
-        FillText(cell, QString(*text)); // shares the characters
-    }
-}
-
-void TRowStore::ReleaseTexts(std::size_t first, std::size_t last) {
-    if (FLongTexts.empty()) {
-        return;
-    }
-    if (first == 0 && last >= CellIndex(Count())) {
-        // All rows go: every long text the store holds is theirs.
-        for (std::size_t i = first; i < last; ++i) {
-            if (FCells[i].FKind == TCell::TKind::LongText) {
-                FCells[i] = TCell{};
-            }
-        }
-        FLongTexts.clear();
-        return;
-    }
-    for (std::size_t i = first; i < last && !FLongTexts.empty(); ++i) {
-        TCell& cell = FCells[i];
-        if (cell.FKind != TCell::TKind::LongText) {
-            continue;
-        }
-        const auto owner =
-            std::find_if(FLongTexts.begin(), FLongTexts.end(),
-                         [&cell](const std::unique_ptr<QString>& text) { return text.get() == cell.FLongText; });
-        if (owner != FLongTexts.end()) {
-            std::swap(*owner, FLongTexts.back());
-            FLongTexts.pop_back();
-        }
-        cell = TCell{};
-    }
-}
-
 int TFieldDef::EffectiveDisplayWidth() const {
     if (DisplayWidth > 0) {
         return DisplayWidth;
     }
-    TFieldType type{};
-    return FieldTypeFromName(TypeName, type) && ValueKindOf(type) == TValueKind::Text ? Size : 10;
+    return ValueKindOf(Type) == TValueKind::Text ? Size : 10;
 }
 
 TMemTable::TMemTable(QObject* parent)
-    : QObject(parent), FLocale(QLocale::system()), FCollator(FLocale), FLocateCollator(FLocale),
-      FSeparators(SystemNumberSeparators()), FTimeSeparator(SystemTimeSeparator()),
+    : QObject(parent), FRows(std::make_unique<TRowStore>()), FLocale(QLocale::system()), FCollator(FLocale),
+      FLocateCollator(FLocale), FSeparators(SystemNumberSeparators()), FTimeSeparator(SystemTimeSeparator()),
       FDefaultFormat(std::make_unique<TBinaryStreamFormat>()) {
     FLocateCollator.setCaseSensitivity(Qt::CaseInsensitive);
 }
@@ -449,21 +144,16 @@ TMemTable::~TMemTable() = default;
 void TMemTable::ClearFields() {
     Close();
     FFields.clear();
-    FTypes.clear();
-    FRows.Reset(0);
+    FRows->Reset(0);
     ClearSortOrder();
     NotifyData();
 }
 
 void TMemTable::AddField(TFieldDef def) {
     Require(!IsOpen(), [&] { return QStringLiteral("Cannot perform this operation on an open dataset"); });
-    TFieldType type{};
-    Require(FieldTypeFromName(def.TypeName, type),
-            [&] { return QStringLiteral("Unknown field type (%1)").arg(def.TypeName); });
-    def.Size = StoredSize(type, def.Size);
+    def.Size = StoredSize(def.Type, def.Size);
     FFields.push_back(std::move(def));
-    FTypes.push_back(type);
-    FRows.Reset(FieldCount()); // a closed table holds no rows
+    FRows->Reset(FieldCount()); // a closed table holds no rows
     NotifyData();
 }
 
@@ -537,7 +227,7 @@ void TMemTable::Close() {
     if (!IsOpen()) {
         return;
     }
-    FRows.Clear();
+    FRows->Clear();
     FDeletedRows.clear();
     FBuffer.clear();
     SetState(TTableState::Inactive);
@@ -556,6 +246,14 @@ void TMemTable::CheckBrowseMode() {
 }
 
 // --- Cursor
+
+int TMemTable::RecordCount() const {
+    return FRows->Count();
+}
+
+bool TMemTable::IsEmpty() const {
+    return FRows->IsEmpty();
+}
 
 void TMemTable::MoveCursor(int position, bool bof, bool eof, bool rowChanged) {
     if (!rowChanged && position == FCurrent && bof == FBof && eof == FEof) {
@@ -643,8 +341,8 @@ void TMemTable::SetValue(int field, const TFieldValue& value) {
     Require(FState == TTableState::Edit || FState == TTableState::Insert,
             [&] { return QStringLiteral("Dataset not in edit or insert mode"); });
     Require(!def.ReadOnly, [&] { return QStringLiteral("Field '%1' cannot be modified").arg(def.Name); });
-    TFieldValue stored = StoredValue(field, value, false);
-    const TFieldType type = FTypes[static_cast<std::size_t>(field)];
+    TFieldValue stored = StoredValue(def, value, false);
+    const TFieldType type = def.Type;
     if (const auto* integer = std::get_if<qint64>(&stored)) {
         qint64 low = std::numeric_limits<qint32>::min();
         qint64 high = std::numeric_limits<qint32>::max();
@@ -668,68 +366,11 @@ void TMemTable::SetValue(const QString& name, const TFieldValue& value) {
     SetValue(FieldByName(name), value);
 }
 
-TFieldValue TMemTable::StoredValue(int field, const TFieldValue& value, bool asKey) const {
-    if (IsEmptyValue(value)) {
-        return value;
-    }
-    const TFieldDef& def = FFields[static_cast<std::size_t>(field)];
-    const TFieldType type = FTypes[static_cast<std::size_t>(field)];
-    const auto invalid = [&] {
-        return QStringLiteral("Invalid value for field '%1'").arg(def.Name);
-    };
-    switch (ValueKindOf(type)) {
-    case TValueKind::Integer:
-        if (std::holds_alternative<qint64>(value)) {
-            return value;
-        }
-        if (const auto* number = std::get_if<double>(&value)) {
-            // Only a whole number that an integer column can hold.
-            Require(std::trunc(*number) == *number && std::fabs(*number) <= 4294967296.0, invalid);
-            return static_cast<qint64>(*number);
-        }
-        break;
-    case TValueKind::Boolean:
-        if (std::holds_alternative<bool>(value)) {
-            return value;
-        }
-        break;
-    case TValueKind::Extended: {
-        double number = 0;
-        if (const auto* d = std::get_if<double>(&value)) {
-            number = *d;
-        } else if (const auto* i = std::get_if<qint64>(&value)) {
-            number = static_cast<double>(*i);
-        } else {
-            break;
-        }
-        return StoredNumber(field, number);
-    }
-    case TValueKind::Text:
-        if (const auto* text = std::get_if<QString>(&value)) {
-            // A stored empty text is no value, so Required catches it; a key keeps "" as a text.
-            if (text->isEmpty() && !asKey) {
-                return std::monostate{};
-            }
-            return StoredText(field, *text);
-        }
-        break;
-    }
-    throw TFailure(invalid());
-}
-
-QString TMemTable::StoredText(int field, QString text) const {
-    const auto index = static_cast<std::size_t>(field);
-    if (CutsToSize(FTypes[index])) {
-        return CutText(std::move(text), FFields[index].Size);
-    }
-    return text;
-}
-
 TFieldValue TMemTable::RowValue(int position, int field) const {
     if (position < 0 || position >= RecordCount() || field < 0 || field >= FieldCount()) {
         return std::monostate{};
     }
-    return FRows.Cells(position)[static_cast<std::size_t>(field)].Value();
+    return FRows->Cells(position)[static_cast<std::size_t>(field)].Value();
 }
 
 QString TMemTable::RowDisplayText(int position, int field) const {
@@ -757,7 +398,7 @@ QString TMemTable::FormatValue(int field, const TFieldValue& value) const {
                                            : FormatFloat(def.DisplayFormat, static_cast<double>(*integer), FSeparators);
     }
     if (const auto* number = std::get_if<double>(&value)) {
-        switch (FTypes[static_cast<std::size_t>(field)]) {
+        switch (def.Type) {
         case TFieldType::Date:
             if (const std::optional<QDate> date = DateOfDayCount(*number)) {
                 return FLocale.toString(*date, QLocale::ShortFormat);
@@ -788,13 +429,13 @@ QString TMemTable::FormatValue(int field, const TFieldValue& value) const {
 TRowData TMemTable::Row(int position) const {
     Require(position >= 0 && position < RecordCount(),
             [&] { return QStringLiteral("List index out of bounds (%1)").arg(position); });
-    return FRows.Data(position);
+    return FRows->Data(position);
 }
 
 const std::vector<TRowData>& TMemTable::OlderVersions(int position) const {
     Require(position >= 0 && position < RecordCount(),
             [&] { return QStringLiteral("List index out of bounds (%1)").arg(position); });
-    return FRows.Head(position).Older;
+    return FRows->Head(position).Older;
 }
 
 // --- Editing
@@ -824,7 +465,7 @@ void TMemTable::Edit() {
         Append();
         return;
     }
-    FBuffer = FRows.Data(FCurrent).Values;
+    FBuffer = FRows->Data(FCurrent).Values;
     SetState(TTableState::Edit);
 }
 
@@ -839,11 +480,11 @@ void TMemTable::Post() {
     }
     if (FState == TTableState::Edit) {
         // The row keeps the earlier versions a file carried.
-        TRowStore::TRowHead head = FRows.Remove(FCurrent);
-        FRows.AppendRow(FBuffer);
-        FRows.Head(RecordCount() - 1).Older = std::move(head.Older);
+        TRowStore::TRowHead head = FRows->Remove(FCurrent);
+        FRows->AppendRow(FBuffer);
+        FRows->Head(RecordCount() - 1).Older = std::move(head.Older);
     } else {
-        FRows.AppendRow(FBuffer);
+        FRows->AppendRow(FBuffer);
     }
     FBuffer.clear();
     int position = RecordCount() - 1;
@@ -852,7 +493,7 @@ void TMemTable::Post() {
     } else if (FState == TTableState::Edit) {
         position = FCurrent; // an unordered table keeps the row where it was
     }
-    FRows.Move(RecordCount() - 1, position);
+    FRows->Move(RecordCount() - 1, position);
     SetState(TTableState::Browse);
     MoveCursor(position, false, false, true);
     NotifyData();
@@ -879,7 +520,7 @@ void TMemTable::Delete() {
         FBuffer.clear();
         SetState(TTableState::Browse);
     }
-    FRows.Remove(FCurrent);
+    FRows->Remove(FCurrent);
     MoveCursor(std::min(FCurrent, RecordCount() - 1), IsEmpty(), IsEmpty(), true);
     NotifyData();
 }
@@ -916,19 +557,19 @@ void TMemTable::KeyFor(const std::vector<int>& columns, const std::vector<TField
     std::vector<TFieldValue> values;
     values.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        values.push_back(StoredValue(columns[i], key[i], true));
+        values.push_back(StoredValue(FFields[static_cast<std::size_t>(columns[i])], key[i], true));
     }
     stored.Reset(static_cast<int>(count));
     stored.AppendRow(values);
 }
 
 int TMemTable::FirstRowNotBefore(std::span<const TCell> key) const {
-    return Bisect(RecordCount(), [&](int row) { return CompareRowToKey(FRows.Cells(row), key) < 0; });
+    return Bisect(RecordCount(), [&](int row) { return CompareRowToKey(FRows->Cells(row), key) < 0; });
 }
 
 int TMemTable::PlaceForLast() const {
-    const std::span<const TCell> row = FRows.Cells(RecordCount() - 1);
-    return Bisect(RecordCount() - 1, [&](int other) { return CompareRows(row, FRows.Cells(other)) >= 0; });
+    const std::span<const TCell> row = FRows->Cells(RecordCount() - 1);
+    return Bisect(RecordCount() - 1, [&](int other) { return CompareRows(row, FRows->Cells(other)) >= 0; });
 }
 
 void TMemTable::SortRows() {
@@ -938,7 +579,7 @@ void TMemTable::SortRows() {
     std::vector<std::size_t> order(static_cast<std::size_t>(RecordCount()));
     std::iota(order.begin(), order.end(), std::size_t{0});
     const auto before = [this](std::size_t a, std::size_t b) {
-        return CompareRows(FRows.Cells(static_cast<int>(a)), FRows.Cells(static_cast<int>(b))) < 0;
+        return CompareRows(FRows->Cells(static_cast<int>(a)), FRows->Cells(static_cast<int>(b))) < 0;
     };
     // A file holds its rows in the order they were written, which is mostly this order already.
     if (std::is_sorted(order.begin(), order.end(), before)) {
@@ -951,7 +592,7 @@ void TMemTable::SortRows() {
             current = static_cast<int>(i);
         }
     }
-    FRows.Reorder(order);
+    FRows->Reorder(order);
     if (current != FCurrent) {
         MoveCursor(current, false, false, true);
     }
@@ -1011,12 +652,12 @@ bool TMemTable::Locate(const QStringList& fields, const std::vector<TFieldValue>
     int found = -1;
     if (leadsOrder) {
         const int first = FirstRowNotBefore(stored);
-        if (first < RecordCount() && CompareRowToKey(FRows.Cells(first), stored) == 0) {
+        if (first < RecordCount() && CompareRowToKey(FRows->Cells(first), stored) == 0) {
             found = first;
         }
     } else {
         for (int row = 0; row < RecordCount() && found < 0; ++row) {
-            const std::span<const TCell> cells = FRows.Cells(row);
+            const std::span<const TCell> cells = FRows->Cells(row);
             bool equal = true;
             for (std::size_t i = 0; i < columns.size() && equal; ++i) {
                 equal = CompareCells(cells[static_cast<std::size_t>(columns[i])], stored[i], FLocateCollator) == 0;
@@ -1102,51 +743,58 @@ void TMemTable::SetLocale(const QLocale& locale) {
 
 // --- Loading
 
-void TMemTable::LoadBegin() {
-    Cancel();
-    if (!IsOpen()) {
-        Open();
+TMemTable::TLoad::TLoad(TMemTable& table) : FSuspension(table), FTable(table), FRows(*table.FRows) {
+    FTable.Cancel();
+    if (!FTable.IsOpen()) {
+        FTable.Open();
     }
 }
 
-void TMemTable::LoadReplaceFields(std::vector<TFieldDef> fields) {
-    Close();
-    FFields.clear();
-    FTypes.clear();
+TMemTable::TLoad::~TLoad() {
+    FTable.ResolveSortOrder();
+    FTable.FCurrent = -1; // the rows are new: no current row to follow through the sort
+    FTable.SortRows();
+    if (!FTable.IsOpen()) {
+        FTable.SetState(TTableState::Browse);
+    }
+    FTable.MoveCursor(FTable.IsEmpty() ? -1 : 0, true, FTable.IsEmpty(), true);
+    FTable.NotifyData();
+}
+
+void TMemTable::TLoad::ReplaceFields(std::vector<TFieldDef> fields) {
+    FTable.Close();
+    FTable.FFields.clear();
     for (TFieldDef& def : fields) {
-        AddField(std::move(def));
+        FTable.AddField(std::move(def));
     }
 }
 
-void TMemTable::LoadKeepFields() {
-    Close();
-    for (TFieldDef& def : FFields) {
+void TMemTable::TLoad::KeepFields() {
+    FTable.Close();
+    for (TFieldDef& def : FTable.FFields) {
         def.DisplayFormat.clear();
     }
-    NotifyData();
+    FTable.NotifyData();
 }
 
-void TMemTable::LoadClearRows() {
+void TMemTable::TLoad::ClearRows() {
     FRows.Clear();
-    FDeletedRows.clear();
-    FCurrent = -1;
-    NotifyData();
+    FTable.FDeletedRows.clear();
+    FTable.FCurrent = -1;
+    FTable.NotifyData();
 }
 
-void TMemTable::LoadSetAsideLastRow() {
-    const int last = RecordCount() - 1;
-    TRowData current = FRows.Data(last);
-    FDeletedRows.push_back(TDeletedRow{std::move(current), std::move(FRows.Head(last).Older)});
+void TMemTable::TLoad::MoveLastRowToOlderVersions(int status) {
+    const int last = FRows.Count() - 1;
+    TRowData version = FRows.Data(last);
+    version.Status = status;
     FRows.RemoveLast();
+    FRows.Head(last - 1).Older.push_back(std::move(version));
 }
 
-void TMemTable::LoadFinish() {
-    ResolveSortOrder();
-    FCurrent = -1; // the rows are new: no current row to follow through the sort
-    SortRows();
-    if (!IsOpen()) {
-        SetState(TTableState::Browse);
-    }
-    MoveCursor(IsEmpty() ? -1 : 0, true, IsEmpty(), true);
-    NotifyData();
+void TMemTable::TLoad::SetAsideLastRow() {
+    const int last = FRows.Count() - 1;
+    TRowData current = FRows.Data(last);
+    FTable.FDeletedRows.push_back(TDeletedRow{std::move(current), std::move(FRows.Head(last).Older)});
+    FRows.RemoveLast();
 }

@@ -60,7 +60,7 @@ TEST(ChartData, PointsRunFromTheOldestRowToTheNewestAndTheCursorStays) {
 
     // A table without the chart's columns: nothing collected, the cursor where it was.
     TMemTable other;
-    other.AddField({.Name = QStringLiteral("NOTE"), .TypeName = QStringLiteral("String"), .Size = 10});
+    other.AddField({.Name = QStringLiteral("NOTE"), .Type = TFieldType::String, .Size = 10});
     other.Open();
     std::vector<TChartPoint> none;
     EXPECT_THROW(CollectChartPoints(other, none), TFailure);

@@ -343,7 +343,7 @@ TEST_F(DataModule, AFileThatFailsToReadOpensWithItsRowsAsReadAndTheNextStoreRewr
         // Rows out of order, as only a table without its order writes them.
         TMemTable writer;
         DefineSignalColumns(writer);
-        writer.Field(writer.FieldIndex(ColumnName(TSignalColumnId::Time))).EditMask = QString::fromLatin1(TimeEditMask);
+        writer.SetEditMask(writer.FieldIndex(ColumnName(TSignalColumnId::Time)), QString::fromLatin1(TimeEditMask));
         writer.Open();
         for (const int age : {2, 0, 1}) {
             PlaceRecord(writer, Record(Today - age, "1200"), Today);

@@ -210,12 +210,11 @@ TEST(SigToolDump, HostileTextsAreEscapedAndEveryKindOfValueShows) {
     const QString path = dir.filePath(QStringLiteral("kinds.kvt"));
     {
         TMemTable table;
-        table.AddField({.Name = QStringLiteral("DATE"), .TypeName = QStringLiteral("Date")});
-        table.AddField(
-            {.Name = QStringLiteral("TIME"), .TypeName = QStringLiteral("String"), .Size = 8, .DisplayLabel = label});
-        table.AddField({.Name = QStringLiteral("FLAG"), .TypeName = QStringLiteral("Boolean")});
-        table.AddField({.Name = QStringLiteral("COUNT"), .TypeName = QStringLiteral("Integer")});
-        table.AddField({.Name = QStringLiteral("PRICE"), .TypeName = QStringLiteral("Float")});
+        table.AddField({.Name = QStringLiteral("DATE"), .Type = TFieldType::Date});
+        table.AddField({.Name = QStringLiteral("TIME"), .Type = TFieldType::String, .Size = 8, .DisplayLabel = label});
+        table.AddField({.Name = QStringLiteral("FLAG"), .Type = TFieldType::Boolean});
+        table.AddField({.Name = QStringLiteral("COUNT"), .Type = TFieldType::Integer});
+        table.AddField({.Name = QStringLiteral("PRICE"), .Type = TFieldType::Float});
         table.Open();
         const std::vector<std::vector<TFieldValue>> rows = {
             {37472.0, time, true, qint64{-7}, 1.1},

@@ -67,7 +67,7 @@ TEST(SignalColumns, AreTheColumnsOfTheProgramsDataFiles) {
     for (int i = 0; i < table.FieldCount(); ++i) {
         const TSignalColumn& column = SignalColumns[static_cast<std::size_t>(i)];
         EXPECT_EQ(table.Field(i).Name, QString::fromLatin1(column.Name));
-        EXPECT_EQ(table.FieldType(i), column.Type) << column.Name;
+        EXPECT_EQ(table.Field(i).Type, column.Type) << column.Name;
         EXPECT_EQ(table.Field(i).Size, column.Size) << column.Name;
     }
 }

@@ -496,11 +496,11 @@ private slots:
         TMemTable crafted;
         for (const QString& name : SignalColumnNames()) {
             if (name == ColumnName(TSignalColumnId::Date)) {
-                crafted.AddField({.Name = name, .TypeName = QStringLiteral("Date"), .Required = true});
+                crafted.AddField({.Name = name, .Type = TFieldType::Date, .Required = true});
             } else if (name == ColumnName(TSignalColumnId::Time)) {
-                crafted.AddField({.Name = name, .TypeName = QStringLiteral("String"), .Size = 40, .Required = true});
+                crafted.AddField({.Name = name, .Type = TFieldType::String, .Size = 40, .Required = true});
             } else {
-                crafted.AddField({.Name = name, .TypeName = QStringLiteral("Float"), .Required = true});
+                crafted.AddField({.Name = name, .Type = TFieldType::Float, .Required = true});
             }
         }
         crafted.Open();

@@ -231,17 +231,17 @@ struct TRowValues {
     QString DayText;                               // the DATE of a file whose DATE column holds text
 };
 
-void WriteDataFile(const QString& path, const QString& dateType, int timeSize, const QList<TRowValues>& rows) {
+void WriteDataFile(const QString& path, TFieldType dateType, int timeSize, const QList<TRowValues>& rows) {
     TMemTable table;
-    table.AddField({.Name = ColumnName(TSignalColumnId::Date), .TypeName = dateType});
-    table.AddField({.Name = ColumnName(TSignalColumnId::Time), .TypeName = QStringLiteral("String"), .Size = timeSize});
+    table.AddField({.Name = ColumnName(TSignalColumnId::Date), .Type = dateType});
+    table.AddField({.Name = ColumnName(TSignalColumnId::Time), .Type = TFieldType::String, .Size = timeSize});
     for (const TSignalColumn& column : SignalPriceColumns) {
-        table.AddField({.Name = QString::fromLatin1(column.Name), .TypeName = QStringLiteral("Float")});
+        table.AddField({.Name = QString::fromLatin1(column.Name), .Type = TFieldType::Float});
     }
     table.Open();
     for (const TRowValues& row : rows) {
         table.Append();
-        table.SetValue(0, dateType == QLatin1String("String") ? TFieldValue(row.DayText) : TFieldValue(row.Day));
+        table.SetValue(0, dateType == TFieldType::String ? TFieldValue(row.DayText) : TFieldValue(row.Day));
         table.SetValue(1, row.Time);
         for (std::size_t i = 0; i < SignalPriceColumns.size(); ++i) {
             table.SetValue(QString::fromLatin1(SignalPriceColumns[i].Name), row.Prices[i]);
@@ -706,7 +706,7 @@ class TestRobustness : public QObject {
                 std::fill(std::begin(row.Prices), std::end(row.Prices), ExtremePrices[i]);
                 rows << row;
             }
-            WriteDataFile(path, QStringLiteral("DateTime"), 255, rows);
+            WriteDataFile(path, TFieldType::DateTime, 255, rows);
         };
         auto nearLargest = [](const QString& path) {
             QList<TRowValues> rows;
@@ -716,7 +716,7 @@ class TestRobustness : public QObject {
                 row.Prices[PriceIndex(TSignalColumnId::BuySig)] = 0; // no buy signal: the record opens for editing
                 rows << row;
             }
-            WriteDataFile(path, QStringLiteral("Date"), 4, rows);
+            WriteDataFile(path, TFieldType::Date, 4, rows);
         };
         auto everyDay = [](const QString& path) {
             QList<TRowValues> rows;
@@ -725,7 +725,7 @@ class TestRobustness : public QObject {
                 std::fill(std::begin(row.Prices), std::end(row.Prices), 1.25);
                 rows << row;
             }
-            WriteDataFile(path, QStringLiteral("Float"), 4, rows);
+            WriteDataFile(path, TFieldType::Float, 4, rows);
         };
         // A damaged file may give DATE any type: as text it is shown as it stands, in the grid, the chart's
         // labels and the report.
@@ -737,7 +737,7 @@ class TestRobustness : public QObject {
                 std::fill(std::begin(row.Prices), std::end(row.Prices), 1.25);
                 rows << row;
             }
-            WriteDataFile(path, QStringLiteral("String"), 4, rows);
+            WriteDataFile(path, TFieldType::String, 4, rows);
         };
         return {
             {QStringLiteral("current 1.5, 24 hours ago 1.2e308"),
@@ -745,7 +745,7 @@ class TestRobustness : public QObject {
                  TRowValues row{45000, QStringLiteral("0930"), {}, {}};
                  row.Prices[PriceIndex(TSignalColumnId::Current)] = 1.5;
                  row.Prices[PriceIndex(TSignalColumnId::Price24)] = 1.2e308;
-                 WriteDataFile(path, QStringLiteral("Date"), 4, {row});
+                 WriteDataFile(path, TFieldType::Date, 4, {row});
              }},
             {QStringLiteral("every extreme in every column"), everyExtreme},
             {QStringLiteral("prices near the largest double"), nearLargest},
@@ -854,8 +854,7 @@ private slots:
                 switch (FRandom.bounded(3)) {
                 case 0: {
                     FInput = QStringLiteral("seed %1 round %2 (extremes)").arg(seed).arg(round);
-                    static const QString dateTypes[] = {QStringLiteral("Date"), QStringLiteral("DateTime"),
-                                                        QStringLiteral("Float")};
+                    static const TFieldType dateTypes[] = {TFieldType::Date, TFieldType::DateTime, TFieldType::Float};
                     static const int timeSizes[] = {4, 8, 20, 255};
                     WriteDataFile(path, dateTypes[FRandom.bounded(3)], timeSizes[FRandom.bounded(4)], ExtremeRows());
                     break;

@@ -104,7 +104,7 @@ TEST(WriteTable, ProgramRowsTake167BytesEach) {
 
 TEST(WriteTable, TextsPickTheirTag) {
     TMemTable table;
-    table.AddField({.Name = "NOTE", .TypeName = "Memo"});
+    table.AddField({.Name = "NOTE", .Type = TFieldType::Memo});
     table.Open();
     const QString long300(300, u'x');
     for (const QString& text : {QString("plain"), long300, QString("Währung €")}) {
@@ -153,7 +153,7 @@ TEST(ReadTable, WrittenFileReadsBackIntoTheSameColumnsAndRows) {
         const TFieldDef& a = written.Field(i);
         const TFieldDef& b = read.Field(i);
         EXPECT_EQ(b.Name, a.Name);
-        EXPECT_EQ(b.TypeName, a.TypeName);
+        EXPECT_EQ(b.Type, a.Type);
         EXPECT_EQ(b.Size, a.Size);
         EXPECT_EQ(b.DisplayName(), a.DisplayName());
         EXPECT_EQ(b.EditMask, a.EditMask);
@@ -574,10 +574,10 @@ TEST(ReadTable, RereadingATablesOwnFileLeavesItsColumnsAsAFirstReadMakesThem) {
     for (int i = 0; i < fresh.FieldCount(); ++i) {
         const TFieldDef& a = fresh.Field(i);
         const TFieldDef& b = table.Field(i);
-        EXPECT_EQ(std::tie(b.Name, b.TypeName, b.Size, b.Required, b.DisplayLabel, b.EditMask, b.DisplayWidth,
-                           b.ReadOnly, b.Kind, b.DefaultExpression, b.DisplayFormat),
-                  std::tie(a.Name, a.TypeName, a.Size, a.Required, a.DisplayLabel, a.EditMask, a.DisplayWidth,
-                           a.ReadOnly, a.Kind, a.DefaultExpression, a.DisplayFormat))
+        EXPECT_EQ(std::tie(b.Name, b.Type, b.Size, b.Required, b.DisplayLabel, b.EditMask, b.DisplayWidth, b.ReadOnly,
+                           b.Kind, b.DefaultExpression, b.DisplayFormat),
+                  std::tie(a.Name, a.Type, a.Size, a.Required, a.DisplayLabel, a.EditMask, a.DisplayWidth, a.ReadOnly,
+                           a.Kind, a.DefaultExpression, a.DisplayFormat))
             << i;
     }
     EXPECT_EQ(table.Field(2).DisplayFormat, "") << "files hold no display formats";
@@ -592,8 +592,8 @@ TEST(ReadTable, RereadingATablesOwnFileLeavesItsColumnsAsAFirstReadMakesThem) {
 TEST(ReadTable, EveryValueOfARowComesFromItsOwnEntry) {
     // Rows are read into the memory of the rows read before; nothing of those may show through.
     TMemTable written;
-    written.AddField({.Name = "NOTE", .TypeName = "Memo"});
-    written.AddField({.Name = "PRICE", .TypeName = "Float"});
+    written.AddField({.Name = "NOTE", .Type = TFieldType::Memo});
+    written.AddField({.Name = "PRICE", .Type = TFieldType::Float});
     written.Open();
     for (const char* note : {"a note longer than a cell", "ab"}) {
         written.Append();
@@ -676,6 +676,19 @@ TEST(ReadTable, NumbersKeptAsTheFileStoresThemAreTheDoublesTheyRoundTo) {
         order << QString::number(std::get<double>(table.RowValue(row, 0)));
     }
     EXPECT_EQ(order, QStringList({"-2.5", "0", "1", "inf", "nan"})) << "NaN sorts after every number";
+}
+
+TEST(ReadTable, TypeNamesAreExact) {
+    // A file names a column's type exactly; a table holds no other type, and a file naming one fails to read (see
+    // the cases fail-type-guid, fail-type-variant and fail-type-lower-case).
+    TFieldType type{};
+    EXPECT_TRUE(FieldTypeFromName("FMTBcdField", type));
+    EXPECT_EQ(type, TFieldType::FMTBcd);
+    EXPECT_TRUE(FieldTypeFromName("dBaseOle", type));
+    for (const char* refused : {"float", "FLOAT", "Guid", "Variant", "WideString", "Unknown", ""}) {
+        EXPECT_FALSE(FieldTypeFromName(refused, type)) << refused;
+    }
+    EXPECT_EQ(FieldTypeName(TFieldType::Date), "Date");
 }
 
 TEST(ReadTableFile, MissingFileCannotBeOpened) {

@@ -320,9 +320,8 @@ TEST(MemTable, EditOnAnEmptyTableStartsANewRowAndClosedTablesRefuseWork) {
     DefineProgramColumns(table);
     EXPECT_THROW(table.Append(), TFailure);
     EXPECT_THROW(table.First(), TFailure);
-    EXPECT_THROW(table.AddField({.Name = "ID", .TypeName = "Guid"}), TFailure);
     table.Open();
-    EXPECT_THROW(table.AddField({.Name = "EXTRA", .TypeName = "Float"}), TFailure);
+    EXPECT_THROW(table.AddField({.Name = "EXTRA", .Type = TFieldType::Float}), TFailure);
     table.Edit();
     EXPECT_EQ(table.State(), TTableState::Insert);
     table.Delete(); // cancels the new row
@@ -333,43 +332,52 @@ TEST(MemTable, EditOnAnEmptyTableStartsANewRowAndClosedTablesRefuseWork) {
     EXPECT_THROW(table.SetValue("TIME", QString("1")), TFailure) << "read-only";
 }
 
-TEST(RowStore, OwnsItsLongTextsWhereverItsRowsGo) {
-    // Texts too long for a cell are owned by the store; the sanitizer build catches one freed twice or never.
-    TRowStore store;
-    store.Reset(2);
+TEST(MemTable, LongTextsGoWhereverTheirRowsGo) {
+    // Texts too long for a cell are kept apart from it; the sanitizer build catches one freed twice or never.
+    TMemTable table;
+    table.AddField({.Name = "KEY", .Type = TFieldType::Integer});
+    table.AddField({.Name = "NOTE", .Type = TFieldType::Memo});
+    table.Open();
+    const auto post = [&table](qint64 key, const QString& note) {
+        table.Append();
+        table.SetValue(0, key);
+        table.SetValue(1, note);
+        table.Post();
+    };
+    const auto rows = [](const TMemTable& t) {
+        QStringList texts;
+        for (int row = 0; row < t.RecordCount(); ++row) {
+            texts << QString::number(std::get<qint64>(t.RowValue(row, 0))) + "/" +
+                         std::get<QString>(t.RowValue(row, 1));
+        }
+        return texts;
+    };
     for (int i = 0; i < 6; ++i) {
-        store.AppendRow({QString::number(i), QString("long text %1").arg(i)});
+        post(i, QString("long text %1").arg(i));
     }
-    store.Move(5, 0);               // 5 0 1 2 3 4
-    store.Remove(2);                // 5 0 2 3 4
-    store.Reorder({4, 3, 2, 1, 0}); // 4 3 2 0 5
-    store.RemoveLast();             // 4 3 2 0
-    const std::span<TCell> cells = store.AppendRowToFill();
-    store.FillText(cells[0], QStringView(u"9"));
-    store.FillText(cells[1], QStringView(u"long text 9"));
-    QStringList rows;
-    for (int row = 0; row < store.Count(); ++row) {
-        const TRowData data = store.Data(row);
-        rows << std::get<QString>(data.Values[0]) + "/" + std::get<QString>(data.Values[1]);
-    }
-    EXPECT_EQ(rows, QStringList({"4/long text 4", "3/long text 3", "2/long text 2", "0/long text 0", "9/long text 9"}));
+    table.SetSortOrder({"KEY"}, true, false); // sorted: 5 4 3 2 1 0
+    table.SetRecNo(3);
+    table.Delete(); // 5 4 2 1 0
+    table.SetRecNo(1);
+    table.Edit();
+    table.SetValue(0, qint64{-1});
+    table.Post();           // the edited row moves: 4 2 1 0 -1
+    post(9, "long text 9"); // 9 4 2 1 0 -1
+    EXPECT_EQ(rows(table), QStringList({"9/long text 9", "4/long text 4", "2/long text 2", "1/long text 1",
+                                        "0/long text 0", "-1/long text 5"}));
+    TMemTable read;
+    read.DefaultFormat().ReadTable(read, table.DefaultFormat().EncodeTable(table));
+    EXPECT_EQ(rows(read), rows(table));
 
-    // An empty text is a value of its own, kept apart from no value.
-    store.AppendRow({QString(""), TFieldValue{}});
-    EXPECT_EQ(store.Data(5).Values, std::vector<TFieldValue>({QString(""), TFieldValue{}}));
-    store.Reset(3);
-    EXPECT_TRUE(store.IsEmpty());
-}
-
-TEST(MemTable, TypeNamesAreExact) {
-    TFieldType type{};
-    EXPECT_TRUE(FieldTypeFromName("FMTBcdField", type));
-    EXPECT_EQ(type, TFieldType::FMTBcd);
-    EXPECT_TRUE(FieldTypeFromName("dBaseOle", type));
-    for (const char* refused : {"float", "FLOAT", "Guid", "Variant", "WideString", "Unknown", ""}) {
-        EXPECT_FALSE(FieldTypeFromName(refused, type)) << refused;
-    }
-    EXPECT_EQ(FieldTypeName(TFieldType::Date), "Date");
+    // An empty text is a value of its own, kept apart from no value: as a key it finds no row without a text.
+    table.Append();
+    table.SetValue(0, qint64{7});
+    table.Post();
+    EXPECT_FALSE(table.Locate({"NOTE"}, {QString("")}));
+    EXPECT_TRUE(table.Locate({"NOTE"}, {TFieldValue{}}));
+    EXPECT_EQ(table.Value("KEY"), TFieldValue(qint64{7}));
+    table.ClearFields();
+    EXPECT_TRUE(table.IsEmpty());
 }
 
 } // namespace

@@ -16,10 +16,10 @@ const std::array<const char*, 12> PriceColumns{"CURRENT",   "HIGHEST",  "LOWEST"
 
 void DefineProgramColumns(TMemTable& table) {
     table.ClearFields();
-    table.AddField({.Name = "DATE", .TypeName = "Date", .Required = true});
-    table.AddField({.Name = "TIME", .TypeName = "String", .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
+    table.AddField({.Name = "DATE", .Type = TFieldType::Date, .Required = true});
+    table.AddField({.Name = "TIME", .Type = TFieldType::String, .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
     for (const char* name : PriceColumns) {
-        table.AddField({.Name = name, .TypeName = "Float", .Required = true});
+        table.AddField({.Name = name, .Type = TFieldType::Float, .Required = true});
     }
 }
 

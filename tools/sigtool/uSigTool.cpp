@@ -163,7 +163,7 @@ int RunDump(const QStringList& args, std::FILE* out, std::FILE* /*err*/) {
     for (int i = 0; i < table.FieldCount(); ++i) {
         const TFieldDef& field = table.Field(i);
         json += i > 0 ? ", " : "";
-        json += "{\"name\": " + JsonString(field.Name) + ", \"type\": " + JsonString(field.TypeName) +
+        json += "{\"name\": " + JsonString(field.Name) + ", \"type\": " + JsonString(FieldTypeName(field.Type)) +
                 ", \"size\": " + std::to_string(field.Size) + ", \"label\": " + JsonString(field.DisplayName()) +
                 ", \"mask\": " + JsonString(field.EditMask) +
                 ", \"width\": " + std::to_string(field.EffectiveDisplayWidth()) +
