@@ -218,8 +218,7 @@ QString CurrencyFilePath(const QString& name) {
 void DefineSignalColumns(TMemTable& table) {
     table.ClearFields();
     for (const TSignalColumn& column : SignalColumns) {
-        table.AddField(
-            {.Name = QString::fromLatin1(column.Name), .Type = column.Type, .Size = column.Size, .Required = true});
+        table.AddField(SignalFieldDef(column));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "TBinaryStreamFormat.h"
 #include "TMemTable.h"
+#include "uSignalColumns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,11 +15,12 @@ namespace {
 constexpr double Day = 37472.0; // 4 August 2002
 
 void DefineProgramColumns(TMemTable& table) {
-    table.AddField({.Name = "DATE", .Type = TFieldType::Date, .Required = true});
-    table.AddField({.Name = "TIME", .Type = TFieldType::String, .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
-    for (const char* name : {"CURRENT", "HIGHEST", "LOWEST", "PRICE_24", "PRICE_48", "PRICE_64", "BUY_SIG", "BUY_STOP",
-                             "BUY_LIMIT", "SELL_SIG", "SELL_STOP", "SELL_LIMIT"}) {
-        table.AddField({.Name = name, .Type = TFieldType::Float, .Required = true});
+    for (const TSignalColumn& column : SignalColumns) {
+        TFieldDef def = SignalFieldDef(column);
+        if (column.Format == TColumnFormat::TimeMask) {
+            def.EditMask = QString::fromLatin1(TimeEditMask);
+        }
+        table.AddField(def);
     }
 }
 
@@ -29,7 +31,7 @@ public:
         TMemTable table;
         DefineProgramColumns(table);
         table.Open();
-        table.SetSortOrder({"DATE", "TIME"}, true, true);
+        table.SetSortOrder({ColumnName(TSignalColumnId::Date), ColumnName(TSignalColumnId::Time)}, true, true);
         for (int i = 0; i < 128; ++i) {
             table.Append();
             table.SetValue(0, Day - i / 4);

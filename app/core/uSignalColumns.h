@@ -164,6 +164,11 @@ inline constexpr std::span<const TSignalColumn> SignalPriceColumns =
     std::span<const TSignalColumn>(SignalColumns).subspan(static_cast<std::size_t>(TSignalColumnId::Current));
 inline constexpr std::span<const TSignalColumn> SignalInputColumns = SignalPriceColumns.first(6);
 
+// The table column of column: every column of a pair's history is required.
+inline TFieldDef SignalFieldDef(const TSignalColumn& column) {
+    return {.Name = QString::fromLatin1(column.Name), .Type = column.Type, .Size = column.Size, .Required = true};
+}
+
 // A column's name as the table knows it.
 inline QString ColumnName(TSignalColumnId id) {
     return QString::fromLatin1(SignalColumn(id).Name);

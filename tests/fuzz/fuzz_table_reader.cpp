@@ -3,6 +3,7 @@
 
 #include "TBinaryStreamFormat.h"
 #include "TMemTable.h"
+#include "uSignalColumns.h"
 
 #include <QStringList>
 
@@ -25,14 +26,17 @@ bool IsReadMessage(const QString& message) {
 // The columns and order of a currency table, so that files without columns read into them and a read ends in
 // the order's sorting.
 void DefineProgramTable(TMemTable& table) {
-    table.AddField({.Name = "DATE", .Type = TFieldType::Date, .Required = true});
-    table.AddField({.Name = "TIME", .Type = TFieldType::String, .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
-    for (const char* name : {"CURRENT", "HIGHEST", "LOWEST", "PRICE_24", "PRICE_48", "PRICE_64", "BUY_SIG", "BUY_STOP",
-                             "BUY_LIMIT", "SELL_SIG", "SELL_STOP", "SELL_LIMIT"}) {
-        table.AddField({.Name = name, .Type = TFieldType::Float, .Required = true, .DisplayFormat = "###,##0.0000"});
+    for (const TSignalColumn& column : SignalColumns) {
+        TFieldDef def = SignalFieldDef(column);
+        if (column.Format == TColumnFormat::TimeMask) {
+            def.EditMask = TimeEditMask;
+        } else if (column.Format == TColumnFormat::Price) {
+            def.DisplayFormat = "###,##0.0000";
+        }
+        table.AddField(def);
     }
     table.Open();
-    table.SetSortOrder({"DATE", "TIME"}, true, true);
+    table.SetSortOrder({ColumnName(TSignalColumnId::Date), ColumnName(TSignalColumnId::Time)}, true, true);
 }
 
 // Reads bytes into table and checks what the reader leaves behind.

@@ -1,25 +1,18 @@
 #include "uTableFixtures.h"
 
 #include "TestPaths.h"
+#include "uSignalColumns.h"
 
 #include <QFile>
 
-#include <array>
-
-namespace {
-
-const std::array<const char*, 12> PriceColumns{"CURRENT",   "HIGHEST",  "LOWEST",    "PRICE_24",
-                                               "PRICE_48",  "PRICE_64", "BUY_SIG",   "BUY_STOP",
-                                               "BUY_LIMIT", "SELL_SIG", "SELL_STOP", "SELL_LIMIT"};
-
-} // namespace
-
 void DefineProgramColumns(TMemTable& table) {
     table.ClearFields();
-    table.AddField({.Name = "DATE", .Type = TFieldType::Date, .Required = true});
-    table.AddField({.Name = "TIME", .Type = TFieldType::String, .Size = 4, .Required = true, .EditMask = "!90:00;0; "});
-    for (const char* name : PriceColumns) {
-        table.AddField({.Name = name, .Type = TFieldType::Float, .Required = true});
+    for (const TSignalColumn& column : SignalColumns) {
+        TFieldDef def = SignalFieldDef(column);
+        if (column.Format == TColumnFormat::TimeMask) {
+            def.EditMask = QString::fromLatin1(TimeEditMask);
+        }
+        table.AddField(def);
     }
 }
 
@@ -31,17 +24,17 @@ void OpenProgramTable(TMemTable& table) {
 
 void PostProgramRow(TMemTable& table, double day, const QString& time, double price) {
     table.Append();
-    table.SetValue("DATE", day);
-    table.SetValue("TIME", time);
-    for (std::size_t i = 0; i < PriceColumns.size(); ++i) {
-        table.SetValue(PriceColumns[i], price + static_cast<double>(i));
+    table.SetValue(ColumnName(TSignalColumnId::Date), day);
+    table.SetValue(ColumnName(TSignalColumnId::Time), time);
+    for (std::size_t i = 0; i < SignalPriceColumns.size(); ++i) {
+        table.SetValue(QString::fromLatin1(SignalPriceColumns[i].Name), price + static_cast<double>(i));
     }
     table.Post();
 }
 
 QStringList Times(const TMemTable& table) {
     QStringList times;
-    const int time = table.FieldIndex("TIME");
+    const int time = table.FieldIndex(ColumnName(TSignalColumnId::Time));
     for (int row = 0; row < table.RecordCount(); ++row) {
         const TFieldValue value = table.RowValue(row, time);
         times << (std::holds_alternative<QString>(value) ? std::get<QString>(value) : QStringLiteral("<empty>"));
