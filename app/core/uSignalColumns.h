@@ -81,33 +81,17 @@ inline constexpr TRgb Yellow{255, 255, 0};
 inline constexpr TRgb Aqua{0, 255, 255};
 inline constexpr TRgb Black{0, 0, 0};
 
-// A price column the grid shows plainly.
-constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, const char* title,
-                              const char* reportLabel, const char* csvName) {
-    return {id,
-            name,
-            TFieldType::Float,
-            0,
-            TColumnFormat::Price,
-            field,
-            {title, 88, Qt::AlignRight, false, std::nullopt, false, std::nullopt},
-            reportLabel,
-            csvName};
+// A price column's look in the grid: plain, or stressed by a bold title and bold text on a colour.
+constexpr TGridLook Plain(const char* title) {
+    return {title, 88, Qt::AlignRight, false, std::nullopt, false, std::nullopt};
+}
+constexpr TGridLook Stressed(const char* title, TRgb background, std::optional<TRgb> text = std::nullopt) {
+    return {title, 88, Qt::AlignRight, true, background, true, text};
 }
 
-// A price column the grid stresses: bold title and text on a colour.
-constexpr TSignalColumn StressedPrice(TSignalColumnId id, const char* name, double TSignalRec::*field,
-                                      const char* title, TRgb background, std::optional<TRgb> text,
-                                      const char* reportLabel, const char* csvName) {
-    return {id,
-            name,
-            TFieldType::Float,
-            0,
-            TColumnFormat::Price,
-            field,
-            {title, 88, Qt::AlignRight, true, background, true, text},
-            reportLabel,
-            csvName};
+constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, TGridLook look,
+                              const char* reportLabel, const char* csvName) {
+    return {id, name, TFieldType::Float, 0, TColumnFormat::Price, field, look, reportLabel, csvName};
 }
 
 } // namespace signal_columns_detail
@@ -134,24 +118,24 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          {"Time", 40, Qt::AlignLeft, false, std::nullopt, false, std::nullopt},
          "",
          "time"},
-        StressedPrice(Id::Current, "CURRENT", &TSignalRec::Current, "Current price", Yellow, std::nullopt,
-                      "Current price ...................... ", "current"),
-        Price(Id::Highest, "HIGHEST", &TSignalRec::Highest, "Highest (24hrs)", "Highest price within last 24 hours . ",
-              "highest"),
-        Price(Id::Lowest, "LOWEST", &TSignalRec::Lowest, "Lowest (24hrs)", "Lowest price within last 24 hours .. ",
-              "lowest"),
-        Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, "24 hrs. ago", "Price exactly 24 hours ago ......... ",
-              "price24"),
-        Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, "48 hrs. ago", "Price exactly 48 hours ago ......... ",
-              "price48"),
-        Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, "72 hrs. ago", "Price exactly 72 hours ago.......... ",
-              "price72"),
-        StressedPrice(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, "Buy SIGNAL", Aqua, std::nullopt, "", "buy_sig"),
-        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, "Buy STOP", "STOP : ", "buy_stop"),
-        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, "Buy LIMIT", "Limit: ", "buy_limit"),
-        StressedPrice(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, "Sell SIGNAL", Aqua, Black, "", "sell_sig"),
-        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, "Sell STOP", "STOP : ", "sell_stop"),
-        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, "Sell LIMIT", "Limit: ", "sell_limit"),
+        Price(Id::Current, "CURRENT", &TSignalRec::Current, Stressed("Current price", Yellow),
+              "Current price ...................... ", "current"),
+        Price(Id::Highest, "HIGHEST", &TSignalRec::Highest, Plain("Highest (24hrs)"),
+              "Highest price within last 24 hours . ", "highest"),
+        Price(Id::Lowest, "LOWEST", &TSignalRec::Lowest, Plain("Lowest (24hrs)"),
+              "Lowest price within last 24 hours .. ", "lowest"),
+        Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, Plain("24 hrs. ago"),
+              "Price exactly 24 hours ago ......... ", "price24"),
+        Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, Plain("48 hrs. ago"),
+              "Price exactly 48 hours ago ......... ", "price48"),
+        Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, Plain("72 hrs. ago"),
+              "Price exactly 72 hours ago.......... ", "price72"),
+        Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig"),
+        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop"),
+        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, Plain("Buy LIMIT"), "Limit: ", "buy_limit"),
+        Price(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, Stressed("Sell SIGNAL", Aqua, Black), "", "sell_sig"),
+        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, Plain("Sell STOP"), "STOP : ", "sell_stop"),
+        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, Plain("Sell LIMIT"), "Limit: ", "sell_limit"),
     }};
 }();
 

@@ -3,6 +3,7 @@
 #include "TFailure.h"
 #include "TIniFile.h"
 #include "TSignalRec.h"
+#include "WorkedExample.h"
 #include "uLastInput.h"
 
 #include <gtest/gtest.h>
@@ -144,13 +145,7 @@ TEST(LastInputFile, WritesThePairsSixPricesInTheirOrderAndKeepsOtherPairs) {
     EXPECT_EQ(path, home.filePath(QStringLiteral("TALVERO/sigdesk/fxlastin.ini")));
     EXPECT_TRUE(QFileInfo(path).dir().exists());
 
-    TSignalRec rec = MakeEmptySignalRec("GBP/CHF");
-    rec.Current = 2.3;
-    rec.Highest = 2.312;
-    rec.Lowest = 2.297;
-    rec.Price24 = 2.295;
-    rec.Price48 = 2.305;
-    rec.Price64 = 2.29;
+    TSignalRec rec = WorkedExampleRecord();
     rec.BuySig = 9.9; // not an entered price
     WriteLastInputFile(rec);
     TSignalRec other = MakeEmptySignalRec("EUR/USD");
