@@ -16,7 +16,6 @@
 #include "uImageList.h"
 #include "uMessageBox.h"
 #include "uPairWindowEvent.h"
-#include "uSignalColumns.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,21 +67,6 @@ public:
         painter->restore();
     }
 };
-
-QColor ColourOf(const std::optional<TRgb>& rgb) {
-    return rgb ? QColor(rgb->Red, rgb->Green, rgb->Blue) : QColor();
-}
-
-// The grid's columns, one per table column.
-QList<TGridColumn> GridColumns() {
-    QList<TGridColumn> columns;
-    for (const TSignalColumn& column : SignalColumns) {
-        const TGridLook& look = column.Grid;
-        columns.append({QString::fromLatin1(column.Name), QString::fromLatin1(look.Title), look.BoldTitle, look.Width,
-                        look.Alignment, ColourOf(look.Background), look.BoldCell, ColourOf(look.TextColour)});
-    }
-    return columns;
-}
 
 // Navigator pictures: bars and triangles as on a tape deck, and a circular arrow for Refresh.
 QIcon NavigatorPicture(int kind) {
@@ -363,7 +347,7 @@ void TfBrowse::SetPairName(const QString& name) {
 
 void TfBrowse::AttachTable(TMemTable* table) {
     FTable = table;
-    FModel = new TTableGridModel(*table, GridColumns(), PointFont(QStringLiteral("MS Sans Serif"), 8), this);
+    FModel = new TTableGridModel(*table, SignalGridColumns(), PointFont(QStringLiteral("MS Sans Serif"), 8), this);
     FGrid->setModel(FModel);
     for (int column = 0; column < FModel->columnCount(); ++column) {
         FGrid->setColumnWidth(column, FModel->Column(column).Width);

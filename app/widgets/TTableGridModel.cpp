@@ -1,6 +1,7 @@
 #include "TTableGridModel.h"
 
 #include "TMemTable.h"
+#include "uSignalColumns.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -21,6 +22,19 @@ QPixmap IndicatorPicture() {
 }
 
 } // namespace
+
+QList<TGridColumn> SignalGridColumns() {
+    const auto colour = [](const std::optional<TRgb>& rgb) {
+        return rgb ? QColor(rgb->Red, rgb->Green, rgb->Blue) : QColor();
+    };
+    QList<TGridColumn> columns;
+    for (const TSignalColumn& column : SignalColumns) {
+        const TGridLook& look = column.Grid;
+        columns.append({QString::fromLatin1(column.Name), QString::fromLatin1(look.Title), look.BoldTitle, look.Width,
+                        look.Alignment, colour(look.Background), look.BoldCell, colour(look.TextColour)});
+    }
+    return columns;
+}
 
 TTableGridModel::TTableGridModel(TMemTable& table, QList<TGridColumn> columns, QFont titleFont, QObject* parent)
     : QAbstractTableModel(parent), FTable(table), FColumns(std::move(columns)), FTitleFont(std::move(titleFont)) {

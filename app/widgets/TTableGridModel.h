@@ -22,6 +22,9 @@ struct TGridColumn {
     QColor TextColor; // invalid: the normal text colour
 };
 
+// The grid columns of a pair's history, one per table column, as the column description shows them.
+QList<TGridColumn> SignalGridColumns();
+
 class TTableGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "TSignalRec.h"
 #include "TTableGridModel.h"
 #include "uDM.h"
+#include "uSignalColumns.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -24,15 +25,11 @@ namespace {
 
 constexpr int Today = 40100;
 
-// A few of the window's columns, and one the table lacks.
+// The window's columns, and one the table lacks.
 QList<TGridColumn> Columns() {
-    return {
-        {QStringLiteral("DATE"), QStringLiteral("Date"), true, 88, Qt::AlignLeft, QColor(0, 255, 0), false, Qt::black},
-        {QStringLiteral("TIME"), QStringLiteral("Time"), false, 40, Qt::AlignLeft, {}, false, {}},
-        {QStringLiteral("CURRENT"), QStringLiteral("Current price"), true, 88, Qt::AlignRight, {}, true, {}},
-        {QStringLiteral("SELL_SIG"), QStringLiteral("Sell SIGNAL"), true, 88, Qt::AlignRight, {}, true, {}},
-        {QStringLiteral("MISSING"), QStringLiteral("Missing"), false, 88, Qt::AlignLeft, {}, false, {}},
-    };
+    QList<TGridColumn> columns = SignalGridColumns();
+    columns.append({QStringLiteral("MISSING"), QStringLiteral("Missing"), false, 88, Qt::AlignLeft, {}, false, {}});
+    return columns;
 }
 
 TSignalRec Record(double day, const char* time, double current) {
@@ -83,17 +80,12 @@ struct TGrid {
 void CheckShowsTable(const TGrid& grid) {
     QCOMPARE(grid.Model->rowCount(), grid.Table.RecordCount());
     QCOMPARE(grid.Model->columnCount(), Columns().size());
-    const int date = grid.Table.FieldIndex(QStringLiteral("DATE"));
-    const int time = grid.Table.FieldIndex(QStringLiteral("TIME"));
-    const int sellSig = grid.Table.FieldIndex(QStringLiteral("SELL_SIG"));
+    const QList<TGridColumn> columns = Columns();
     for (int row = 0; row < grid.Table.RecordCount(); ++row) {
-        const auto text = [&](int column) {
-            return grid.Model->index(row, column).data().toString();
-        };
-        QCOMPARE(text(0), grid.Table.RowDisplayText(row, date));
-        QCOMPARE(text(1), grid.Table.RowDisplayText(row, time));
-        QCOMPARE(text(3), grid.Table.RowDisplayText(row, sellSig));
-        QCOMPARE(text(4), QString());
+        for (int column = 0; column < columns.size(); ++column) {
+            QCOMPARE(grid.Model->index(row, column).data().toString(),
+                     grid.Table.RowDisplayText(row, grid.Table.FieldIndex(columns[column].FieldName)));
+        }
     }
     QCOMPARE(grid.IndicatorRow(), grid.Table.IsEmpty() ? -1 : grid.Table.RecNo() - 1);
 }
@@ -130,7 +122,7 @@ private slots:
         // A post that moves the row: the oldest row gets the newest day.
         grid.Table.Last();
         grid.Table.Edit();
-        grid.Table.SetValue(QStringLiteral("DATE"), 40010.0);
+        grid.Table.SetValue(ColumnName(TSignalColumnId::Date), 40010.0);
         grid.Table.Post();
         QCOMPARE(grid.Table.RecNo(), 1);
         CheckShowsTable(grid);
