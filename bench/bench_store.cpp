@@ -45,9 +45,8 @@ TSignalRec Record(double day, const char* time, double price) {
     TSignalRec rec = MakeEmptySignalRec("EUR/USD");
     rec.Date = day;
     WriteShortText(rec.Time, time);
-    for (double* field : {&rec.Current, &rec.Highest, &rec.Lowest, &rec.Price24, &rec.Price48, &rec.Price64,
-                          &rec.BuySig, &rec.BuyStop, &rec.BuyLimit, &rec.SellSig, &rec.SellStop, &rec.SellLimit}) {
-        *field = price;
+    for (const TSignalColumn& column : SignalPriceColumns) {
+        rec.*column.Number = price;
         price += 0.0001;
     }
     return rec;
