@@ -38,14 +38,14 @@ constexpr char Signature[] = "TPF0";
 
 // --- Names of column types and kinds
 
-struct TTypeName {
-    TFieldType Type;
+template <typename TEnum> struct TName {
+    TEnum Value;
     QStringView Name;
 };
 
 // The names files use. Compared exactly: "float" is not "Float". The types of the program's own columns come first,
 // so that looking up their names ends early.
-constexpr std::array<TTypeName, 27> TypeNames{{
+constexpr std::array<TName<TFieldType>, 27> TypeNames{{
     {TFieldType::Float, u"Float"},
     {TFieldType::Date, u"Date"},
     {TFieldType::String, u"String"},
@@ -75,12 +75,7 @@ constexpr std::array<TTypeName, 27> TypeNames{{
     {TFieldType::FMTBcd, u"FMTBcdField"},
 }};
 
-struct TKindName {
-    TFieldKind Kind;
-    QStringView Name;
-};
-
-constexpr std::array<TKindName, 5> KindNames{{
+constexpr std::array<TName<TFieldKind>, 5> KindNames{{
     {TFieldKind::Data, u"Data"},
     {TFieldKind::Calculated, u"Calculated"},
     {TFieldKind::Lookup, u"Lookup"},
@@ -106,44 +101,45 @@ bool SameName(QAnyStringView text, QStringView name) {
     });
 }
 
+// The name of value in names; fallback when it has none.
+template <typename TEnum, std::size_t Count>
+QString NameOf(const std::array<TName<TEnum>, Count>& names, TEnum value, const QString& fallback) {
+    for (const TName<TEnum>& entry : names) {
+        if (entry.Value == value) {
+            return NameText(entry.Name);
+        }
+    }
+    return fallback;
+}
+
+// The value named name exactly; false when names has no such name.
+template <typename TEnum, std::size_t Count>
+bool ValueOf(const std::array<TName<TEnum>, Count>& names, QAnyStringView name, TEnum& value) {
+    for (const TName<TEnum>& entry : names) {
+        if (SameName(name, entry.Name)) {
+            value = entry.Value;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString FieldTypeName(TFieldType type) {
-    for (const TTypeName& entry : TypeNames) {
-        if (entry.Type == type) {
-            return NameText(entry.Name);
-        }
-    }
-    return QString();
+    return NameOf(TypeNames, type, QString());
 }
 
 bool FieldTypeFromName(QAnyStringView name, TFieldType& type) {
-    for (const TTypeName& entry : TypeNames) {
-        if (SameName(name, entry.Name)) {
-            type = entry.Type;
-            return true;
-        }
-    }
-    return false;
+    return ValueOf(TypeNames, name, type);
 }
 
 QString FieldKindName(TFieldKind kind) {
-    for (const TKindName& entry : KindNames) {
-        if (entry.Kind == kind) {
-            return NameText(entry.Name);
-        }
-    }
-    return QStringLiteral("Data");
+    return NameOf(KindNames, kind, QStringLiteral("Data"));
 }
 
 bool FieldKindFromName(QAnyStringView name, TFieldKind& kind) {
-    for (const TKindName& entry : KindNames) {
-        if (SameName(name, entry.Name)) {
-            kind = entry.Kind;
-            return true;
-        }
-    }
-    return false;
+    return ValueOf(KindNames, name, kind);
 }
 
 namespace {
