@@ -124,6 +124,9 @@ void BM_OpenPairWith128Rows(benchmark::State& state) {
         state.PauseTiming();
         window->close();
         QCoreApplication::processEvents();
+        // The closed window goes by deferred deletion, which processEvents leaves to an event loop: without it
+        // every window would stay, and each opening would walk the growing focus chain of all before it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     platform::SetProgramDirectory({});
