@@ -143,7 +143,7 @@ void TfBrowse::ActivateChild(TfBrowse* w) {
     }
 }
 
-TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main) {
+TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main.Dm()) {
     setObjectName(QStringLiteral("fBrowse"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("TALVERO - Automatic Day Trading System - Browse"));
@@ -232,6 +232,11 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main) {
     AddRecordCommands(FBrowPopup);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &TfBrowse::FormActivate);
     FormCreate();
+}
+
+TfBrowse::~TfBrowse() {
+    // The pair's table is the data module's, but only this window reaches it.
+    FDm.CloseCurrencyTable(FTable);
 }
 
 void TfBrowse::FormCreate() {
@@ -405,7 +410,7 @@ void TfBrowse::ToolNewClick() {
     if (!ShowGenerator(record)) {
         return;
     }
-    FMain.Dm().StoreRecord(*FTable, record);
+    FDm.StoreRecord(*FTable, record);
     RefreshShownChart();
 }
 
@@ -415,13 +420,13 @@ void TfBrowse::ToolEditClick() {
     }
     ActivateChild(this);
     TSignalRec record = MakeEmptySignalRec("");
-    if (!FMain.Dm().ReadCurrentRecord(*FTable, record, FPairName)) {
+    if (!FDm.ReadCurrentRecord(*FTable, record, FPairName)) {
         return;
     }
     if (!ShowGenerator(record)) {
         return;
     }
-    FMain.Dm().UpdateCurrentRecord(*FTable, record);
+    FDm.UpdateCurrentRecord(*FTable, record);
     RefreshShownChart();
 }
 
@@ -437,7 +442,7 @@ void TfBrowse::ToolDeleteClick() {
     if (answer != TMessageButton::Yes) {
         return;
     }
-    FMain.Dm().DeleteCurrentRecord(*FTable);
+    FDm.DeleteCurrentRecord(*FTable);
     RefreshShownChart();
 }
 

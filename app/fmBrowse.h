@@ -17,6 +17,7 @@ class TMemTable;
 class TStatusPanelBar;
 class TTableGridModel;
 class TfMain;
+class Tdm;
 
 class TfBrowse : public QMdiSubWindow {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     static void ActivateChild(TfBrowse* w);
 
     explicit TfBrowse(TfMain& main);
+    ~TfBrowse() override;
 
     const QString& PairName() const { return FPairName; }
     TMemTable* Table() const { return FTable; }
@@ -73,6 +75,7 @@ private:
     static constexpr int InitialChartWidth = 466;
 
     TfMain& FMain;
+    Tdm& FDm; // outlives the main window and its browse windows
     QString FPairName;
     TMemTable* FTable = nullptr; // owned by the data module
     TTableGridModel* FModel = nullptr;

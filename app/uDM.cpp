@@ -275,6 +275,12 @@ TMemTable* Tdm::OpenCurrencyTable(const QString& name) {
     return table;
 }
 
+void Tdm::CloseCurrencyTable(TMemTable* table) {
+    if (table != nullptr && table->parent() == this) {
+        table->deleteLater();
+    }
+}
+
 bool Tdm::StoreRecord(TMemTable& table, const TSignalRec& r) {
     return GuardedEdit(table, [&] {
         RewriteSignalFile(table, [&](bool) { PlaceRecord(table, r, LocalDayNumber()); });

@@ -62,6 +62,10 @@ public:
 
     // A new open table of the pair, owned by the data module; returned also when opening failed.
     TMemTable* OpenCurrencyTable(const QString& name);
+    // Lets go of a table of OpenCurrencyTable whose window has gone: nothing can reach it any more, and kept, it
+    // would hold its rows (any number, for a damaged file) until the program ends. It goes once the event being
+    // handled has ended.
+    void CloseCurrencyTable(TMemTable* table);
 
     // Store, update and delete each rewrite the pair's file under the pair's lock. When another writer changed
     // the file since the table last read or wrote it, the table first reads it again and the operation applies

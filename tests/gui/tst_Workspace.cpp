@@ -316,6 +316,24 @@ private slots:
         popup->close();
     }
 
+    // A closed window's table goes with it: nothing reaches it any more, and the pair opened again reads its
+    // file afresh into a table of its own.
+    void closingAWindowLetsGoOfItsTable() {
+        TProgram program;
+        TfBrowse* window = TfBrowse::OpenBrowseWindow(*program.Main, QStringLiteral("GBP/CHF"));
+        StoreRecord(program, *window, 45000, "0930", 1.5);
+        const QPointer<TMemTable> table = window->Table();
+        QCOMPARE(table->parent(), &program.Dm);
+        window->close();
+        DeleteClosedWindows();
+        QTRY_VERIFY(table.isNull());
+        QVERIFY(program.Dm.findChildren<TMemTable*>().isEmpty());
+
+        TfBrowse* again = TfBrowse::OpenBrowseWindow(*program.Main, QStringLiteral("GBP/CHF"));
+        QCOMPARE(again->Table()->RecordCount(), 1);
+        QCOMPARE(program.Dm.findChildren<TMemTable*>().size(), 1);
+    }
+
     void closeRequestsCloseTheActiveWindowThenTheProgram() {
         TProgram program;
         TReportRecorder reports;
