@@ -2,9 +2,9 @@
 
 #include "TSignalRec.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -85,9 +85,13 @@ double RoundSpreadByText(double spread) {
     if (!std::isfinite(spread)) {
         return spread;
     }
-    // 18 significant digits: d.ddddddddddddddddde+XX
+    // 18 significant digits: d.ddddddddddddddddde+XX. The conversions are the locale-free ones: the engine
+    // runs inside the program, whose C library locale follows the desktop's (a German one writes "1,5").
     char text[64];
-    std::snprintf(text, sizeof text, "%.17e", spread);
+    const auto written = std::to_chars(text, text + sizeof text, spread, std::chars_format::scientific, 17);
+    if (written.ec != std::errc()) {
+        return spread; // cannot happen: 64 characters hold every such text
+    }
     const bool negative = text[0] == '-';
     const char* mantissa = text + (negative ? 1 : 0);
     char digits[18];
@@ -95,25 +99,50 @@ double RoundSpreadByText(double spread) {
     for (int i = 1; i < 18; ++i) {
         digits[i] = mantissa[i + 1]; // skip the decimal point
     }
-    const int exponent = std::atoi(mantissa + 20); // behind "d.<17 digits>e"
+    const char* power = mantissa + 20; // behind "d.<17 digits>e"
+    power += *power == '+' ? 1 : 0;
+    int exponent = 0;
+    std::from_chars(power, written.ptr, exponent);
 
     // digits[i] stands for 10^(exponent - i); the fourth decimal place is index exponent + 4.
     const int firstDropped = exponent + 5;
     if (firstDropped >= 18) {
-        return std::strtod(text, nullptr); // nothing to cut
+        return spread; // nothing to cut: 18 digits give the double back
     }
     if (firstDropped < 0) {
         return 0.0;
     }
-    unsigned long long kept = 0;
+    char kept[24];
+    char* next = kept;
+    if (negative) {
+        *next++ = '-';
+    }
     for (int i = 0; i < firstDropped; ++i) {
-        kept = kept * 10 + static_cast<unsigned>(digits[i] - '0');
+        *next++ = digits[i];
+    }
+    if (firstDropped == 0) {
+        *next++ = '0';
     }
     if (digits[firstDropped] >= '5') {
-        ++kept; // half away from zero
+        // Half away from zero: add one in the last kept place, carrying through the nines.
+        char* place = next - 1;
+        while (place >= kept && *place == '9') {
+            *place-- = '0';
+        }
+        if (place < kept || *place == '-') {
+            std::memmove(place + 2, place + 1, static_cast<std::size_t>(next - place - 1));
+            place[1] = '1';
+            ++next;
+        } else {
+            ++*place;
+        }
     }
-    std::snprintf(text, sizeof text, "%s%llue-4", negative ? "-" : "", kept);
-    return std::strtod(text, nullptr);
+    std::memcpy(next, "e-4", 3);
+    next += 3;
+    // The double nearest to the kept digits times 10^-4.
+    double rounded = 0.0;
+    std::from_chars(kept, next, rounded);
+    return rounded;
 }
 
 double RoundSpread(double spread) {

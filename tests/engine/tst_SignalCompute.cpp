@@ -1,4 +1,5 @@
 #include "TSignalRec.h"
+#include "TestLocale.h"
 #include "TestPaths.h"
 #include "WorkedExample.h"
 #include "uSignalCompute.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -94,7 +96,27 @@ TEST(SignalCompute, UnknownOrDamagedPairLeavesTheRecordUntouched) {
     EXPECT_FALSE(ComputeSignals(BuiltInTable(), damaged, WorkedExampleDate));
 }
 
-TEST(SignalCompute, SpreadRoundsToFourDecimalsHalfAwayFromZero) {
+// The engine runs inside the program, whose C library locale follows the desktop's: its results must be the
+// same bits under every one, a two-byte decimal separator (ps_AF: U+066B) included.
+class SignalComputeInLocale : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { FLocale.emplace(GetParam()); }
+    void TearDown() override { FLocale.reset(); }
+
+private:
+    std::optional<TScopedCLocale> FLocale;
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, SignalComputeInLocale,
+                         testing::Values("C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "de_CH.UTF-8",
+                                         "ps_AF.UTF-8"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::erase_if(name, [](char c) { return c == '.' || c == '-'; });
+                             return name;
+                         });
+
+TEST_P(SignalComputeInLocale, SpreadRoundsToFourDecimalsHalfAwayFromZero) {
     struct Case {
         double Spread;
         double Expected;
@@ -141,6 +163,28 @@ TEST(SignalCompute, SpreadRoundingShortcutAgreesWithTheText) {
             spread = std::nextafter(spread, 1.0);
         }
     }
+}
+
+// Next to every half-way point up to 0.2 the text rounding decides; it must agree with the arithmetic one,
+// which no locale touches.
+TEST_P(SignalComputeInLocale, SpreadRoundingByTextNextToHalfWayPoints) {
+    for (int k = 0; k < 2000; ++k) {
+        double spread = (k + 0.5) / 10000.0;
+        for (int step = 0; step < 4; ++step) {
+            spread = std::nextafter(spread, 0.0);
+        }
+        for (int step = 0; step < 8; ++step) {
+            ASSERT_EQ(RoundSpreadByText(spread), RoundSpread(spread)) << std::hexfloat << spread;
+            ASSERT_EQ(RoundSpreadByText(-spread), -RoundSpreadByText(spread)) << std::hexfloat << spread;
+            spread = std::nextafter(spread, 1.0);
+        }
+    }
+    // Carries through nines, the largest spreads that are cut and those that are not.
+    EXPECT_EQ(RoundSpreadByText(0.999951), 1.0);
+    EXPECT_EQ(RoundSpreadByText(-0.999951), -1.0);
+    EXPECT_EQ(RoundSpreadByText(9999999.99996), 10000000.0);
+    EXPECT_EQ(RoundSpreadByText(1e13), 1e13);
+    EXPECT_EQ(RoundSpreadByText(0.00004999), 0.0);
 }
 
 TEST(SignalCompute, BandSelectionAtEdgesGapsAndBeyond) {
@@ -245,7 +289,7 @@ TEST(SignalCompute, StopsAndLimitsFollowTheTableSigns) {
 
 // Records computed by an independent exact-rational model of the engine (tests/engine/make_golden.py): every
 // output double must match bit for bit.
-TEST(SignalCompute, MatchesTheIndependentModelBitForBit) {
+TEST_P(SignalComputeInLocale, MatchesTheIndependentModelBitForBit) {
     std::ifstream file(std::string(TestDataDir) + "/engine/golden.csv");
     ASSERT_TRUE(file) << "golden file missing";
     auto parseHex = [](const std::string& hex) {
