@@ -252,11 +252,7 @@ void TfInput::BuildControls() {
     eDate->setGeometry(52, 28, 121, 21);
     eDate->setCalendarPopup(true);
     eDate->setDateRange(FirstDate(), LastDate());
-    QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QStringLiteral("yyyy"))) {
-        dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy")); // a two-digit year is ambiguous here
-    }
-    eDate->setDisplayFormat(dateFormat);
+    eDate->setDisplayFormat(ShortDateFormat(eDate->locale()));
     MakeLabel(GroupBox1, QStringLiteral("Currency"), {187, 13, 121, 14});
     eCurr = new QLineEdit(GroupBox1);
     eCurr->setObjectName(QStringLiteral("eCurr"));

@@ -3,10 +3,9 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -21,19 +20,34 @@ struct TDecimalExpansion {
 
 TDecimalExpansion Expand(double value, int significantDigits) {
     TDecimalExpansion expansion;
+    // The exact expansion, rounded once to the digits asked for; std::to_chars never follows the C library's
+    // locale, which the application object sets from the desktop's (a German desktop writes "1,5").
     char text[64];
-    std::snprintf(text, sizeof text, "%.*e", significantDigits - 1, value);
-    const char* p = text;
-    if (*p == '-') {
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, significantDigits - 1);
+    if (error != std::errc()) {
+        return expansion; // cannot happen: at most 18 digits are asked for
+    }
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    std::size_t p = 0;
+    if (written[p] == '-') {
         expansion.Negative = true;
         ++p;
     }
-    for (; *p != 'e' && *p != '\0'; ++p) {
-        if (*p != '.') {
-            expansion.Digits += *p;
+    for (; p < written.size() && written[p] != 'e'; ++p) {
+        if (written[p] != '.') {
+            expansion.Digits += written[p];
         }
     }
-    expansion.Exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
+    int exponent = 0;
+    if (p < written.size()) {
+        std::string_view power = written.substr(p + 1);
+        if (!power.empty() && power.front() == '+') {
+            power.remove_prefix(1); // from_chars takes a '-' but no '+'
+        }
+        std::from_chars(power.data(), power.data() + power.size(), exponent);
+    }
+    expansion.Exponent = exponent + 1;
     if (expansion.Digits.find_first_not_of('0') == std::string::npos) {
         expansion.Exponent = 0;
     }
@@ -169,6 +183,42 @@ QChar TimeSeparatorOf(const QLocale& locale) {
     return u':';
 }
 
+QString ShortDateFormat(const QLocale& locale) {
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString widened;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (c == u'y' && !quoted) {
+            qsizetype run = 1;
+            while (i + run < format.size() && format[i + run] == u'y') {
+                ++run;
+            }
+            widened += run < 4 ? QStringLiteral("yyyy") : format.mid(i, run);
+            i += run - 1;
+            continue;
+        }
+        widened += c;
+    }
+    return widened;
+}
+
+QString DateText(const QDate& date, const QLocale& locale, const QString& format) {
+    QString text = locale.toString(date, format);
+    const QString zero = locale.zeroDigit();
+    if (zero.size() == 1 && zero.front() != u'0') {
+        const char16_t first = zero.front().unicode();
+        for (QChar& c : text) {
+            if (c.unicode() >= first && c.unicode() < first + 10) {
+                c = QChar(u'0' + (c.unicode() - first));
+            }
+        }
+    }
+    return text;
+}
+
 TNumberSeparators SystemNumberSeparators() {
     return NumberSeparatorsOf(QLocale::system());
 }
@@ -213,13 +263,7 @@ QString FloatToStr(double value, QChar decimalSeparator) {
     const int exponent = expansion.Exponent; // value = 0.digits * 10^exponent
     QString text = expansion.Negative ? QStringLiteral("-") : QString();
     if (exponent < -4 || exponent > 15) {
-        // d.ddd E exponent
-        text += QChar(digits[0]);
-        if (digits.size() > 1) {
-            text += decimalSeparator;
-            text += QString::fromLatin1(digits.c_str() + 1);
-        }
-        return text + QStringLiteral("E") + QString::number(exponent - 1);
+        return ExponentText(value, 15, decimalSeparator);
     }
     if (exponent <= 0) {
         text += QChar(u'0');
@@ -235,6 +279,23 @@ QString FloatToStr(double value, QChar decimalSeparator) {
         text += QString::fromLatin1(digits.c_str() + exponent);
     }
     return text;
+}
+
+QString ExponentText(double value, int significantDigits, QChar decimalSeparator) {
+    if (!std::isfinite(value)) {
+        return FloatToStr(value, decimalSeparator);
+    }
+    const TDecimalExpansion expansion = Expand(value, std::clamp(significantDigits, 1, 17));
+    std::string digits = expansion.Digits;
+    digits.erase(std::max<std::size_t>(digits.find_last_not_of('0') + 1, 1));
+    // d.ddd E exponent; the expansion's exponent counts the digits before the point of 0.ddd.
+    QString text = expansion.Negative ? QStringLiteral("-") : QString();
+    text += QChar(digits[0]);
+    if (digits.size() > 1) {
+        text += decimalSeparator;
+        text += QString::fromLatin1(digits.c_str() + 1);
+    }
+    return text + QStringLiteral("E") + QString::number(value == 0.0 ? 0 : expansion.Exponent - 1);
 }
 
 QString RoundTripText(double value, QChar decimalSeparator) {

@@ -4,6 +4,7 @@
 // ",0.00;-,0.00", edit masks such as "!90:00;0; ", and the shortest general form of a number.
 
 #include <QChar>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -18,6 +19,14 @@ TNumberSeparators NumberSeparatorsOf(const QLocale& locale);
 // A locale's time separator: the character between hours and minutes in its short time format (':' where it
 // has none).
 QChar TimeSeparatorOf(const QLocale& locale);
+
+// A locale's short date format with the year in four digits ("dd.MM.yyyy" for "dd.MM.yy"): a history spans
+// many years, and a two-digit year is ambiguous. Every date the program shows uses it.
+QString ShortDateFormat(const QLocale& locale);
+
+// date in format with the locale's names and the digits 0 to 9, as every number the program shows: a locale
+// with digits of its own (ps_AF) would otherwise mix two sets of digits in one row.
+QString DateText(const QDate& date, const QLocale& locale, const QString& format);
 
 // The user's separators (the system locale's).
 TNumberSeparators SystemNumberSeparators();
@@ -38,6 +47,10 @@ QString FormatFloat(const QString& format, double value, const TNumberSeparators
 // The shortest general form with at most 15 significant digits: no group separators, trailing zeros dropped,
 // "0" for zero, exponent form ("1.5E-6", "1E20") only below 0.00001 or from 16 integer digits on.
 QString FloatToStr(double value, QChar decimalSeparator);
+
+// The exponent form with at most significantDigits (1 to 17) significant digits, trailing zeros dropped:
+// "1.5E-6", "1E20", "-2.5E300"; for what is no finite number the texts of FloatToStr.
+QString ExponentText(double value, int significantDigits, QChar decimalSeparator);
 
 // The shortest text that reads back as the same finite value, in exponent form ("1.2E308", "5E-324",
 // "-1.7976931348623157E308"); for what is no finite number the texts of FloatToStr.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 
 namespace {
@@ -82,15 +81,37 @@ TLinearScale LinearScaleFor(double low, double high, int steps, double minRoom) 
     return scale;
 }
 
-QString LinearLabelFormat(const TLinearScale& scale, int decimals) {
+QList<TAxisLabel> LinearTickLabels(const TLinearScale& scale, int decimals, QChar decimalSeparator) {
     const double magnitude = std::max(std::fabs(scale.Low), std::fabs(scale.High));
-    if (magnitude < FixedLabelLimit && scale.Step >= 1e-8) {
-        return QStringLiteral("%.%1f").arg(std::clamp(std::max(decimals, StepDecimals(scale.Step)), 0, 8));
+    const bool fixed = magnitude < FixedLabelLimit && scale.Step >= 1e-8;
+    int places = 0;
+    int digits = 1;
+    if (fixed) {
+        places = std::clamp(std::max(decimals, StepDecimals(scale.Step)), 0, MaxFixedDecimals);
+    } else {
+        // The ratio is at most a few billions (see MinRelativeStep), so the digits stay few.
+        const double ratio = magnitude / scale.Step;
+        digits = ratio >= 1.0 ? static_cast<int>(std::ceil(std::log10(std::min(ratio, 1e17)))) + 1 : 1;
     }
-    // The ratio is at most a few billions (see MinRelativeStep), so the digits stay few.
-    const double ratio = magnitude / scale.Step;
-    const int digits = ratio >= 1.0 ? static_cast<int>(std::ceil(std::log10(std::min(ratio, 1e17)))) + 1 : 1;
-    return QStringLiteral("%.%1g").arg(std::clamp(digits, 1, 17));
+    TNumberSeparators separators;
+    separators.Decimal = decimalSeparator;
+    const QString format = places > 0 ? QStringLiteral("0.") + QString(places, u'0') : QStringLiteral("0");
+    QList<TAxisLabel> labels;
+    // Counted, not added up, as the scale's ends are; a valid scale has a handful of steps.
+    const double count = std::min(std::round((scale.High - scale.Low) / scale.Step), 1000.0);
+    for (int i = 0; i <= static_cast<int>(count); ++i) {
+        const double value = scale.Low + i * scale.Step;
+        QString text = fixed ? FormatFloat(format, value, separators) : ExponentText(value, digits, decimalSeparator);
+        // An axis keys its labels by their text: a repeat (a step finer than the digits shown) gets
+        // zero-width spaces.
+        for (const TAxisLabel& before : labels) {
+            if (before.Text == text) {
+                text += QChar(0x200B);
+            }
+        }
+        labels.append({text, value});
+    }
+    return labels;
 }
 
 TLogScale LogScaleFor(double low, double high) {
@@ -169,18 +190,5 @@ QString LogTickLabel(double tick, int decimals, QChar decimalSeparator) {
     // As many significant digits as the step's decimals ask for: d.ddE<exponent>, trailing zeros dropped.
     const double exponent = std::floor(std::log10(std::fabs(tick)));
     const int digits = static_cast<int>(std::clamp(exponent + decimals + 1, 1.0, 15.0));
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*e", digits - 1, tick);
-    QString mantissa = QString::fromLatin1(text).section(u'e', 0, 0);
-    const int power = QString::fromLatin1(text).section(u'e', 1, 1).toInt();
-    if (mantissa.contains(u'.')) {
-        while (mantissa.endsWith(u'0')) {
-            mantissa.chop(1);
-        }
-        if (mantissa.endsWith(u'.')) {
-            mantissa.chop(1);
-        }
-    }
-    mantissa.replace(u'.', decimalSeparator);
-    return mantissa + QStringLiteral("E") + QString::number(power);
+    return ExponentText(tick, digits, decimalSeparator);
 }

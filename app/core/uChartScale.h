@@ -30,10 +30,16 @@ struct TLinearScale {
 // Anything else (no prices, a reversed or unplottable range) gives 0 to 1 in one step.
 TLinearScale LinearScaleFor(double low, double high, int steps, double minRoom);
 
-// The printf format of the labels of scale: fixed with `decimals` (at least those the step needs, at most 8)
-// while the magnitude stays below 1e15 and the step at or above 1e-8; else the general form with just the
-// significant digits that tell the ticks apart.
-QString LinearLabelFormat(const TLinearScale& scale, int decimals);
+struct TAxisLabel {
+    QString Text;
+    double Value = 0.0;
+};
+
+// The labels of scale's ticks, Low to High, with the user's decimal separator and no group separators: fixed
+// with `decimals` (at least those the step needs, at most 8) while the magnitude stays below 1e15 and the step
+// at or above 1e-8; else the exponent form with just the significant digits that tell the ticks apart. The
+// texts are distinct.
+QList<TAxisLabel> LinearTickLabels(const TLinearScale& scale, int decimals, QChar decimalSeparator);
 
 struct TLogScale {
     double Low = 1.0;

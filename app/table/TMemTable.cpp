@@ -133,7 +133,7 @@ int TFieldDef::EffectiveDisplayWidth() const {
 TMemTable::TMemTable(QObject* parent)
     : QObject(parent), FRows(std::make_unique<TRowStore>()), FLocale(QLocale::system()), FCollator(FLocale),
       FLocateCollator(FLocale), FSeparators(SystemNumberSeparators()), FTimeSeparator(SystemTimeSeparator()),
-      FDefaultFormat(std::make_unique<TBinaryStreamFormat>()) {
+      FDateFormat(ShortDateFormat(FLocale)), FDefaultFormat(std::make_unique<TBinaryStreamFormat>()) {
     FLocateCollator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
@@ -401,7 +401,7 @@ QString TMemTable::FormatValue(int field, const TFieldValue& value) const {
         switch (def.Type) {
         case TFieldType::Date:
             if (const std::optional<QDate> date = DateOfDayCount(*number)) {
-                return FLocale.toString(*date, QLocale::ShortFormat);
+                return DateText(*date, FLocale, FDateFormat);
             }
             break;
         case TFieldType::Time:
@@ -412,7 +412,7 @@ QString TMemTable::FormatValue(int field, const TFieldValue& value) const {
         case TFieldType::DateTime:
             if (const std::optional<QDate> date = DateOfDayCount(*number)) {
                 const QTime time = TimeOfDayFraction(*number);
-                const QString dateText = FLocale.toString(*date, QLocale::ShortFormat);
+                const QString dateText = DateText(*date, FLocale, FDateFormat);
                 return time.msecsSinceStartOfDay() == 0
                            ? dateText
                            : dateText + u' ' + FLocale.toString(time, QLocale::ShortFormat);
@@ -737,6 +737,7 @@ void TMemTable::SetLocale(const QLocale& locale) {
     FLocateCollator.setLocale(locale);
     FSeparators = NumberSeparatorsOf(locale);
     FTimeSeparator = TimeSeparatorOf(locale);
+    FDateFormat = ShortDateFormat(locale);
     SortRows(); // the collation may order texts differently
     NotifyData();
 }

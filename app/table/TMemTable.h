@@ -294,6 +294,7 @@ private:
     QCollator FLocateCollator; // always case-insensitive, for Locate's equality
     TNumberSeparators FSeparators;
     QChar FTimeSeparator;
+    QString FDateFormat; // the locale's short date, with four-digit years
 
     int FDisableCount = 0;
     bool FPendingData = false;

@@ -2,6 +2,7 @@
 
 #include "TFailure.h"
 #include "uChartScale.h"
+#include "uDisplayFormat.h"
 #include "uFonts.h"
 #include "uSaveFile.h"
 
@@ -23,7 +24,6 @@
 #include <QResizeEvent>
 #include <QRubberBand>
 #include <QSaveFile>
-#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <qdrawutil.h>
@@ -96,7 +96,9 @@ TPairChart::TPairChart(QWidget* parent) : QChartView(new QChart(), parent) {
     FAxisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     FAxisX->setStartValue(-0.5);
     FAxisX->setTruncateLabels(false);
-    FAxisY = new QValueAxis();
+    FAxisY = new QCategoryAxis();
+    FAxisY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    FAxisY->setTruncateLabels(false);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(FAxisX), static_cast<QAbstractAxis*>(FAxisY)}) {
         axis->setLabelsFont(font);
         axis->setLabelsColor(Qt::black);
@@ -262,28 +264,30 @@ void TPairChart::UpdateDateLabels() {
 }
 
 void TPairChart::UpdatePriceAxis() {
-    if (!FHasPrices) {
-        FAxisY->setTickType(QValueAxis::TicksFixed);
-        FAxisY->setTickCount(2);
-        FAxisY->setRange(0, 1);
-        return;
-    }
     // The axis spans every price with a little room above and below, in round steps; a flat history still
     // gets a span of a few of the pair's smallest units (without decimals, of a ten-thousandth of its price).
-    const qreal unit =
-        FDecimals > 0 ? std::pow(10.0, -FDecimals) : std::max(std::max(std::abs(FLow), std::abs(FHigh)) * 1e-4, 1e-8);
-    qreal plotHeight = chart()->plotArea().height();
-    if (!(plotHeight > 0)) {
-        plotHeight = std::max(height() - 60, 1);
+    // Without prices it shows 0 to 1.
+    TLinearScale scale;
+    if (FHasPrices) {
+        const qreal unit = FDecimals > 0 ? std::pow(10.0, -FDecimals)
+                                         : std::max(std::max(std::abs(FLow), std::abs(FHigh)) * 1e-4, 1e-8);
+        qreal plotHeight = chart()->plotArea().height();
+        if (!(plotHeight > 0)) {
+            plotHeight = std::max(height() - 60, 1);
+        }
+        const int labels = static_cast<int>(std::clamp(plotHeight / PriceLabelSpacing, 2.0, 10.0));
+        scale = LinearScaleFor(FLow, FHigh, labels, unit);
     }
-    const int labels = static_cast<int>(std::clamp(plotHeight / PriceLabelSpacing, 2.0, 10.0));
-    const TLinearScale scale = LinearScaleFor(FLow, FHigh, labels, unit);
-    FAxisY->setTickType(QValueAxis::TicksDynamic);
-    FAxisY->setTickAnchor(scale.Low);
-    FAxisY->setTickInterval(scale.Step);
-    // The axis adds up its steps from the anchor; a hair of room above keeps rounding from losing the top one.
+    // The labels are the program's own texts, so they show the user's decimal separator as the grid does.
+    for (const QString& label : FAxisY->categoriesLabels()) {
+        FAxisY->remove(label);
+    }
+    FAxisY->setStartValue(scale.Low - scale.Step / 2);
+    for (const TAxisLabel& label : LinearTickLabels(scale, FDecimals, SystemNumberSeparators().Decimal)) {
+        FAxisY->append(label.Text, label.Value);
+    }
+    // A hair of room above keeps rounding from losing the top label.
     FAxisY->setRange(scale.Low, scale.High + scale.Step * 1e-6);
-    FAxisY->setLabelFormat(LinearLabelFormat(scale, FDecimals));
 }
 
 void TPairChart::PlaceLegend() {

@@ -21,7 +21,6 @@ class QGraphicsPolygonItem;
 class QGraphicsRectItem;
 class QLineSeries;
 class QRubberBand;
-class QValueAxis;
 
 class TPairChart : public QChartView {
     Q_OBJECT
@@ -32,7 +31,8 @@ public:
     // The label of every point, in point order; rows of one day share theirs.
     const QStringList& PointLabels() const { return FLabels; }
     QCategoryAxis* DateAxis() const { return FAxisX; }
-    QValueAxis* PriceAxis() const { return FAxisY; }
+    // Prices on round steps, labelled with the user's decimal separator.
+    QCategoryAxis* PriceAxis() const { return FAxisY; }
     // The points whose dates the bottom axis shows now, oldest first: with many points in view only every few
     // carries its date, counted back from the newest point, so that the dates never run into each other and
     // stay put while the view scrolls.
@@ -80,7 +80,7 @@ private:
 
     QLineSeries* FSeries[3] = {};
     QCategoryAxis* FAxisX = nullptr;
-    QValueAxis* FAxisY = nullptr;
+    QCategoryAxis* FAxisY = nullptr;
     QGraphicsPolygonItem* FWalls[2] = {}; // left and bottom
     QGraphicsRectItem* FLegendBox = nullptr;
     QStringList FLabels;

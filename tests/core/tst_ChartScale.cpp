@@ -103,9 +103,15 @@ TEST(ChartScale, LinearScaleIsValidForEveryRange) {
                 EXPECT_LE(scale.Low, low);
                 EXPECT_GE(scale.High, high);
             }
-            const QString format = LinearLabelFormat(scale, 4);
-            const QString label = QString::asprintf(qPrintable(format), scale.High);
-            EXPECT_LE(label.size(), 26) << qPrintable(label);
+            const QList<TAxisLabel> labels = LinearTickLabels(scale, 4, u'.');
+            ASSERT_GE(labels.size(), 2);
+            EXPECT_EQ(labels.front().Value, scale.Low);
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                EXPECT_LE(labels[i].Text.size(), 26) << qPrintable(labels[i].Text);
+                for (qsizetype j = 0; j < i; ++j) {
+                    EXPECT_NE(labels[i].Text, labels[j].Text); // an axis keys its labels by text
+                }
+            }
         }
     }
 }
@@ -115,9 +121,15 @@ TEST(ChartScale, LinearScaleKeepsRoundStepsForPrices) {
     EXPECT_DOUBLE_EQ(scale.Step, 0.05);
     EXPECT_DOUBLE_EQ(scale.Low, 1.05);
     EXPECT_DOUBLE_EQ(scale.High, 1.35);
-    EXPECT_EQ(LinearLabelFormat(scale, 4), "%.4f");
-    EXPECT_EQ(LinearLabelFormat(LinearScaleFor(1e300, 1e300, 5, 1e-4), 4).left(2), "%.");
-    EXPECT_TRUE(LinearLabelFormat(LinearScaleFor(1e300, 1e300, 5, 1e-4), 4).endsWith(u'g'));
+    const QList<TAxisLabel> labels = LinearTickLabels(scale, 4, u'.');
+    ASSERT_EQ(labels.size(), 7);
+    EXPECT_EQ(labels.front().Text, "1.0500");
+    EXPECT_EQ(labels.back().Text, "1.3500");
+    EXPECT_DOUBLE_EQ(labels.back().Value, 1.35);
+    // Beyond fixed labels: the exponent form with the digits that tell the ticks apart.
+    for (const TAxisLabel& label : LinearTickLabels(LinearScaleFor(1e300, 1e300, 5, 1e-4), 4, u'.')) {
+        EXPECT_TRUE(label.Text.contains(u'E')) << qPrintable(label.Text);
+    }
 }
 
 TEST(ChartScale, LogScaleIsValidForEveryRange) {

@@ -249,8 +249,7 @@ TEST_F(ProgramTable, CountBeforeCountsEmptyDatesAsNewest) {
 TEST_F(ProgramTable, DisplayTexts) {
     PostProgramRow(FTable, Day, "0930", 1234.5);
     PostProgramRow(FTable, Day, "930", -0.004);
-    const QLocale usa(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(FTable.RowDisplayText(0, 0), usa.toString(QDate(2002, 8, 4), QLocale::ShortFormat));
+    EXPECT_EQ(FTable.RowDisplayText(0, 0), "8/4/2002") << "the short date with its year in four digits";
     EXPECT_EQ(FTable.RowDisplayText(0, 1), "09:30");
     EXPECT_EQ(FTable.RowDisplayText(1, 1), " 9:30");
     EXPECT_EQ(FTable.RowDisplayText(0, 2), "1234.5") << "no format: the default number display";
@@ -260,7 +259,7 @@ TEST_F(ProgramTable, DisplayTexts) {
 
     FTable.SetLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(FTable.RowDisplayText(0, 2), "1.234,50");
-    EXPECT_EQ(FTable.RowDisplayText(0, 0), QLocale(QLocale::German).toString(QDate(2002, 8, 4), QLocale::ShortFormat));
+    EXPECT_EQ(FTable.RowDisplayText(0, 0), "04.08.2002");
 
     EXPECT_EQ(FTable.RowDisplayText(2, 0), "") << "outside the rows";
     EXPECT_EQ(FTable.RecNo(), 2) << "random access leaves the cursor";
