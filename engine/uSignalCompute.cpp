@@ -2,9 +2,9 @@
 
 #include "TSignalRec.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 
@@ -85,24 +85,26 @@ double RoundSpreadByText(double spread) {
     if (!std::isfinite(spread)) {
         return spread;
     }
-    // 18 significant digits: d.ddddddddddddddddde+XX. The conversions are the locale-free ones: the engine
-    // runs inside the program, whose C library locale follows the desktop's (a German one writes "1,5").
+    // 18 significant digits: d<point>ddddddddddddddddde+XX. The engine runs inside the program, whose C library
+    // locale follows the desktop's, so the point is whatever that locale writes: "." or "," or more than one
+    // byte (U+066B in ps_AF). Only the digits and the exponent are read, which no locale changes. (The
+    // library's own std::to_chars would need libstdc++, which makes every load of the engine dearer.)
     char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, spread, std::chars_format::scientific, 17);
-    if (written.ec != std::errc()) {
-        return spread; // cannot happen: 64 characters hold every such text
-    }
-    const bool negative = text[0] == '-';
-    const char* mantissa = text + (negative ? 1 : 0);
+    std::snprintf(text, sizeof text, "%.17e", spread);
+    const char* p = text;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
     char digits[18];
-    digits[0] = mantissa[0];
-    for (int i = 1; i < 18; ++i) {
-        digits[i] = mantissa[i + 1]; // skip the decimal point
+    int count = 0;
+    for (; *p != '\0' && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9' && count < 18) {
+            digits[count++] = *p;
+        }
     }
-    const char* power = mantissa + 20; // behind "d.<17 digits>e"
-    power += *power == '+' ? 1 : 0;
-    int exponent = 0;
-    std::from_chars(power, written.ptr, exponent);
+    if (count != 18 || *p != 'e') {
+        return spread; // cannot happen: %.17e always writes 18 digits and an exponent
+    }
+    const int exponent = std::atoi(p + 1);
 
     // digits[i] stands for 10^(exponent - i); the fourth decimal place is index exponent + 4.
     const int firstDropped = exponent + 5;
@@ -112,37 +114,16 @@ double RoundSpreadByText(double spread) {
     if (firstDropped < 0) {
         return 0.0;
     }
-    char kept[24];
-    char* next = kept;
-    if (negative) {
-        *next++ = '-';
-    }
+    unsigned long long kept = 0;
     for (int i = 0; i < firstDropped; ++i) {
-        *next++ = digits[i];
-    }
-    if (firstDropped == 0) {
-        *next++ = '0';
+        kept = kept * 10 + static_cast<unsigned>(digits[i] - '0');
     }
     if (digits[firstDropped] >= '5') {
-        // Half away from zero: add one in the last kept place, carrying through the nines.
-        char* place = next - 1;
-        while (place >= kept && *place == '9') {
-            *place-- = '0';
-        }
-        if (place < kept || *place == '-') {
-            std::memmove(place + 2, place + 1, static_cast<std::size_t>(next - place - 1));
-            place[1] = '1';
-            ++next;
-        } else {
-            ++*place;
-        }
+        ++kept; // half away from zero
     }
-    std::memcpy(next, "e-4", 3);
-    next += 3;
-    // The double nearest to the kept digits times 10^-4.
-    double rounded = 0.0;
-    std::from_chars(kept, next, rounded);
-    return rounded;
+    // Whole digits and an exponent, without a point: a text every locale reads the same.
+    std::snprintf(text, sizeof text, "%s%llue-4", negative ? "-" : "", kept);
+    return std::strtod(text, nullptr);
 }
 
 double RoundSpread(double spread) {
