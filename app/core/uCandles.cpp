@@ -351,9 +351,8 @@ private:
             Fail(QStringLiteral("%1 %2 is not a number").arg(QLatin1String(name), Quoted(text)));
         }
         if (!(value >= LowestCandlePrice && value <= HighestCandlePrice)) {
-            Fail(QStringLiteral("%1 %2 is not a price (from %3 to %4)")
-                     .arg(QLatin1String(name), Quoted(text), QString::number(LowestCandlePrice),
-                          QString::number(HighestCandlePrice)));
+            Fail(QStringLiteral("%1 %2 is not a price (from 0.000001 to 1000000000)")
+                     .arg(QLatin1String(name), Quoted(text)));
         }
         return value;
     }

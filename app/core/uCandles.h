@@ -15,6 +15,8 @@ struct TCandle {
     double High = 0;
     double Low = 0;
     double Close = 0;
+
+    bool operator==(const TCandle&) const = default;
 };
 
 inline constexpr std::int64_t SecondsPerDay = 86400;
