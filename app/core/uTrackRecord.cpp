@@ -55,8 +55,9 @@ std::optional<std::int64_t> SecondsOfRecordTime(const QString& text) {
     return (value / 100) * 3600 + (value % 100) * 60;
 }
 
+// A price a pair can trade at; beyond the candles' range the pips of an order would overflow.
 bool Tradable(double price) {
-    return std::isfinite(price) && price > 0;
+    return std::isfinite(price) && price > 0 && price <= HighestCandlePrice;
 }
 
 } // namespace

@@ -74,7 +74,8 @@ struct TTrackedOrder {
 };
 
 // The orders of the records in time order, the buy before the sell of each record. A record is not judged
-// unless both its signals are above 0 and all six of its order prices are finite numbers above 0.
+// unless both its signals are above 0 and all six of its order prices are numbers above 0 and at most
+// HighestCandlePrice.
 std::vector<TTrackedOrder> TrackOrders(std::span<const TTrackInput> records, std::span<const TCandle> candles,
                                        std::int64_t expireSeconds, double pip);
 

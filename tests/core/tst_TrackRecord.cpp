@@ -254,6 +254,7 @@ TEST(TrackOrders, TimeOrderBuyBeforeSellAndRecordsThatAreNotJudged) {
     // As a history holds them: newest first.
     const std::vector<TTrackInput> records{
         Record(3, "0930", 1.1000, 0), // no sell signal: the record is not judged
+        Record(2, "1300", 1e300),     // no price a pair trades at
         badStop,
         Record(2, "930", 1.1000),
         Record(2, "9x", 1.1000), // no time of day: first in its day
@@ -272,6 +273,7 @@ TEST(TrackOrders, TimeOrderBuyBeforeSellAndRecordsThatAreNotJudged) {
         {2, "9x", TOrderSide::Buy, false},   {2, "9x", TOrderSide::Sell, false},
         {2, "0930", TOrderSide::Buy, true},  {2, "0930", TOrderSide::Sell, true},
         {2, "1200", TOrderSide::Buy, false}, {2, "1200", TOrderSide::Sell, false},
+        {2, "1300", TOrderSide::Buy, false}, {2, "1300", TOrderSide::Sell, false},
         {3, "0930", TOrderSide::Buy, false}, {3, "0930", TOrderSide::Sell, false},
         {9, "1000", TOrderSide::Buy, false}, {9, "1000", TOrderSide::Sell, false},
     };

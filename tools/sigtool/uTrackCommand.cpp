@@ -548,6 +548,8 @@ int RunTrack(const QStringList& args, std::FILE* out, std::FILE* err) {
         Print(out, text);
     } catch (const TFailure& failure) {
         return Fail(err, failure.Message());
+    } catch (const std::exception& failure) { // out of memory, say: still a message and a failure status
+        return Fail(err, QString::fromLocal8Bit(failure.what()));
     }
     return 0;
 }
