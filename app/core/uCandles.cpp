@@ -1,7 +1,6 @@
 #include "uCandles.h"
 
 #include "TFailure.h"
-#include "uSaveFile.h"
 
 #include <QFile>
 
