@@ -381,7 +381,11 @@ QString RunningTotalSvg(const std::vector<TTrackedOrder>& orders, std::span<cons
     }
     svg += QStringLiteral("<polyline fill=\"none\" stroke=\"#0050c8\" stroke-width=\"2\" points=\"%1\"/>\n")
                .arg(coordinates.join(u' '));
-    for (const double value : {high, 0.0, low}) {
+    std::vector<double> labels{high, low};
+    if (high != 0 && low != 0) {
+        labels.push_back(0);
+    }
+    for (const double value : labels) {
         svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>\n")
                    .arg(at(left - 6), at(y(value) + 4), HtmlEscape(SignedFixed(value, 1)));
     }
