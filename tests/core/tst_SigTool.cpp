@@ -640,9 +640,12 @@ TEST(SigToolOptions, HelpAndVersion) {
     const TRun trackHelp = RunTool({QStringLiteral("track"), QStringLiteral("--help")});
     EXPECT_EQ(trackHelp.Status, 0);
     EXPECT_NE(trackHelp.Out.find("--expire HOURS"), std::string::npos);
-    const TRun wrong = RunTool({QStringLiteral("--frobnicate")});
-    EXPECT_EQ(wrong.Status, 2);
-    EXPECT_EQ(wrong.Out, "");
+    for (const char* wrong : {"--frobnicate", "-", "frobnicate"}) {
+        const TRun run = RunTool({QString::fromLatin1(wrong)});
+        EXPECT_EQ(run.Status, 2) << wrong;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find("\nusage:\n"), std::string::npos) << run.Err;
+    }
 }
 
 } // namespace

@@ -435,12 +435,18 @@ int RunToolOption(const QStringList& args, std::FILE* out, std::FILE* err) {
         PrintUsage(err);
         return 2;
     }
-    if (parser.isSet(version) && !parser.isSet(help)) {
+    if (parser.isSet(help)) {
+        PrintUsage(out);
+        return 0;
+    }
+    if (parser.isSet(version)) {
         PrintLine(out, QStringLiteral("sigtool ") + QLatin1String(TALVERO_VERSION));
         return 0;
     }
-    PrintUsage(out);
-    return 0;
+    // A lone "-" is no option: a command sigtool does not know.
+    PrintLine(err, QStringLiteral("sigtool: unknown command \"%1\"").arg(args[0]));
+    PrintUsage(err);
+    return 2;
 }
 
 } // namespace
