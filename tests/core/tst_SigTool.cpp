@@ -441,4 +441,211 @@ TEST(SigToolCompute, ErrorsAreOneLineOnStandardError) {
     EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 6) << run.Out;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// track
+
+QString TrackPath(const char* name) {
+    return QString::fromUtf8(TestDataDir) + QStringLiteral("/track/") + QString::fromLatin1(name);
+}
+
+TEST(SigToolTrack, JudgesTheSmallHistoryAgainstItsCandles) {
+    TProgramFolder folder(TEngine::Present);
+    const TRun run = RunTool({QStringLiteral("track"), TrackPath("EURUSD.kvt"), QStringLiteral("--candles"),
+                              TrackPath("EURUSD-H1.csv"), QStringLiteral("--json")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const QJsonObject report = ParseJson(run.Out);
+    EXPECT_EQ(report[u"pair"], QStringLiteral("EUR/USD"));
+    EXPECT_EQ(report[u"pip"], QJsonValue(0.0001));
+
+    // One line per order: date, time, side, result, pips, filled, closed.
+    const QJsonValue none;
+    const QJsonArray expected[] = {
+        {"2026-11-30", "0800", "buy", "not judged", none, none, none},
+        {"2026-11-30", "0800", "sell", "not judged", none, none, none},
+        {"2026-12-01", "1000", "buy", "won", 40, "2026-12-01T11:00:00", "2026-12-01T13:00:00"},
+        {"2026-12-01", "1000", "sell", "lost", -20, "2026-12-01T12:00:00", "2026-12-01T14:00:00"},
+        {"2026-12-02", "0930", "buy", "lost", -20, "2026-12-02T10:00:00", "2026-12-02T11:00:00"},
+        {"2026-12-02", "0930", "sell", "expired", none, none, none},
+        {"2026-12-03", "1400", "buy", "not judged", none, none, none},
+        {"2026-12-03", "1400", "sell", "not judged", none, none, none},
+    };
+    const QJsonArray orders = report[u"orders"].toArray();
+    ASSERT_EQ(orders.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const QJsonObject order = orders[i].toObject();
+        EXPECT_EQ((QJsonArray{order[u"date"], order[u"time"], order[u"side"], order[u"result"], order[u"pips"],
+                              order[u"filled"], order[u"closed"]}),
+                  expected[i]);
+        EXPECT_EQ(order[u"ambiguous"], QJsonValue(false));
+        EXPECT_EQ(order.size(), 11);
+    }
+    EXPECT_EQ(orders[3].toObject()[u"entry"], QJsonValue(1.087));
+    EXPECT_EQ(orders[3].toObject()[u"stop"], QJsonValue(1.089));
+    EXPECT_EQ(orders[3].toObject()[u"limit"], QJsonValue(1.083));
+
+    const QJsonObject summary = report[u"summary"].toObject();
+    const QJsonObject expectedSummary{
+        {"judged", 4},     {"filled", 3},           {"won", 1},          {"lost", 2},
+        {"open", 0},       {"expired", 1},          {"unfilled", 0},     {"not_judged", 4},
+        {"ambiguous", 0},  {"win_rate", 1.0 / 3.0}, {"average_win", 40}, {"average_loss", -20},
+        {"expectancy", 0}, {"profit_factor", 1},    {"total_pips", 0},   {"longest_losing_run", 2},
+    };
+    EXPECT_EQ(summary, expectedSummary);
+}
+
+TEST(SigToolTrack, TableAndCsvOfTheSameOrders) {
+    TProgramFolder folder(TEngine::Present);
+    const QStringList args{QStringLiteral("track"), TrackPath("EURUSD.kvt"), QStringLiteral("--candles"),
+                           TrackPath("EURUSD-H1.csv")};
+    const TRun csv = RunTool(args + QStringList{QStringLiteral("--csv")});
+    ASSERT_EQ(csv.Status, 0) << csv.Err;
+    EXPECT_EQ(csv.Out, "date,time,side,entry,stop,limit,result,pips,filled,closed,ambiguous\n"
+                       "2026-11-30,0800,buy,1.084,1.082,1.088,not judged,,,,false\n"
+                       "2026-11-30,0800,sell,1.087,1.089,1.083,not judged,,,,false\n"
+                       "2026-12-01,1000,buy,1.084,1.082,1.088,won,40,2026-12-01T11:00:00,2026-12-01T13:00:00,false\n"
+                       "2026-12-01,1000,sell,1.087,1.089,1.083,lost,-20,2026-12-01T12:00:00,2026-12-01T14:00:00,false\n"
+                       "2026-12-02,0930,buy,1.085,1.083,1.089,lost,-20,2026-12-02T10:00:00,2026-12-02T11:00:00,false\n"
+                       "2026-12-02,0930,sell,1.09,1.092,1.086,expired,,,,false\n"
+                       "2026-12-03,1400,buy,1.07,1.068,1.074,not judged,,,,false\n"
+                       "2026-12-03,1400,sell,0,0,0,not judged,,,,false\n");
+
+    const TRun table = RunTool(args);
+    ASSERT_EQ(table.Status, 0) << table.Err;
+    for (const char* line : {
+             "2026-12-01  1000  buy   1.0840  1.0820  1.0880  won         +40.0  2026-12-01 11:00  2026-12-01 13:00\n",
+             "2026-12-02  0930  sell  1.0900  1.0920  1.0860  expired         -  -                 -\n",
+             "Win rate:           33.3 % (1 of 3)\n",
+             "Profit factor:      1.00\n",
+             "Longest losing run: 2\n",
+         }) {
+        EXPECT_NE(table.Out.find(line), std::string::npos) << line << " in\n" << table.Out;
+    }
+}
+
+TEST(SigToolTrack, HtmlPageWithItsPictureEscapesEveryText) {
+    TProgramFolder folder(TEngine::Present);
+    const QTemporaryDir dir;
+    // A file name that is no pair: the trader is told which pip is taken.
+    const QString data = dir.filePath(QStringLiteral("a<b>&\"c.kvt"));
+    ASSERT_TRUE(QFile::copy(TrackPath("EURUSD.kvt"), data));
+    const QString page = dir.filePath(QStringLiteral("page #1.htm"));
+    const TRun run = RunTool({QStringLiteral("track"), data, QStringLiteral("--candles"), TrackPath("EURUSD-H1.csv"),
+                              QStringLiteral("--html"), page});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "sigtool: \"a<b>&\"c\" is none of the program's pairs; a pip is taken as 0.0001 (give --pair "
+                       "to choose the pair)\n");
+    EXPECT_NE(run.Out.find("Longest losing run: 2"), std::string::npos) << "the table still goes to the output";
+
+    const QString html = QString::fromUtf8(ReadBytes(page));
+    EXPECT_TRUE(html.contains(QStringLiteral("a&lt;b&gt;&amp;&quot;c.kvt"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"page%20%231.svg\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>lost</td>")));
+    const QByteArray svg = ReadBytes(dir.filePath(QStringLiteral("page #1.svg")));
+    EXPECT_TRUE(svg.startsWith("<?xml")) << svg.toStdString();
+    // The running total: 0, +40 after the first win, +20 and 0 after the two losses.
+    EXPECT_EQ(svg.count("<polyline"), 1);
+    EXPECT_TRUE(svg.contains(">+40.0</text>")) << svg.toStdString();
+}
+
+TEST(SigToolTrack, BadInputWritesNothingAndSaysWhy) {
+    TProgramFolder folder(TEngine::Present);
+    const QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("out.htm"));
+    const QString candles = dir.filePath(QStringLiteral("candles.csv"));
+    const QString data = TrackPath("EURUSD.kvt");
+    const QString good = TrackPath("EURUSD-H1.csv");
+    const QString missing = dir.filePath(QStringLiteral("EURUSD.kvt"));
+    const std::string badCandles = "Date,Time,Open,High,Low,Close,Volume\n2026.12.01,10:00,1.1,1.1,1.1,1.1,0\n"
+                                   "2026.12.01,11:00,1.1,1.09,1.1,1.1,0\n";
+    struct TCase {
+        QStringList Args;
+        std::string Candles; // written to candles.csv first
+        int Status;
+        std::string Message; // how stderr starts
+    };
+    const QString c = QStringLiteral("--candles");
+    const TCase cases[] = {
+        {{data}, "", 2, "sigtool: track needs --candles\nusage: sigtool track FILE --candles CSV"},
+        {{data, c, good, QStringLiteral("--json"), QStringLiteral("--csv")},
+         "",
+         2,
+         "sigtool: --json and --csv exclude each other"},
+        {{data, data, c, good}, "", 2, "sigtool: track takes one data file"},
+        {{data, c, good, QStringLiteral("--shift"), QStringLiteral("2,5")},
+         "",
+         2,
+         "sigtool: --shift \"2,5\" is not a number of hours from -48 to 48"},
+        {{data, c, good, QStringLiteral("--expire"), QStringLiteral("0")},
+         "",
+         2,
+         "sigtool: --expire \"0\" is not a number of hours above 0"},
+        {{data, c, good, QStringLiteral("--expire"), QStringLiteral("nan")}, "", 2, "sigtool: --expire \"nan\""},
+        {{data, c, good, QStringLiteral("--candles"), good}, "", 2, "sigtool: --candles is given more than once"},
+        {{data, c, good, QStringLiteral("--color")}, "", 2, "sigtool: Unknown option 'color'."},
+        {{missing, c, good}, "", 1, "sigtool: no such data file: " + missing.toStdString()},
+        {{data, c, candles},
+         badCandles,
+         1,
+         "sigtool: " + candles.toStdString() + " line 3: high \"1.09\" is below low \"1.1\"\n"},
+        {{data, c, candles}, "\r\n", 1, "sigtool: " + candles.toStdString() + " no candles: the file is empty\n"},
+        {{data, c, dir.filePath(QStringLiteral("none.csv"))}, "", 1, "sigtool: cannot read "},
+    };
+    for (const TCase& tc : cases) {
+        SCOPED_TRACE(tc.Message);
+        WriteText(candles, tc.Candles);
+        const TRun run =
+            RunTool(QStringList{QStringLiteral("track")} + tc.Args + QStringList{QStringLiteral("--html"), page});
+        EXPECT_EQ(run.Status, tc.Status);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err.substr(0, tc.Message.size()), tc.Message) << run.Err;
+        EXPECT_FALSE(QFile::exists(page));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.svg"))));
+    }
+}
+
+TEST(SigToolTrack, PairFromTheOptionAndFromTheFileName) {
+    TProgramFolder folder(TEngine::Present);
+    const QTemporaryDir dir;
+    const QString yen = dir.filePath(QStringLiteral("usdjpy.kvt"));
+    ASSERT_TRUE(QFile::copy(TrackPath("EURUSD.kvt"), yen));
+    const QStringList candles{QStringLiteral("--candles"), TrackPath("EURUSD-H1.csv"), QStringLiteral("--json")};
+    const std::pair<QStringList, QJsonObject> cases[] = {
+        {QStringList{yen}, {{"pair", "USD/JPY"}, {"pip", 0.01}, {"average_win", 0.4}}},
+        {QStringList{yen, QStringLiteral("--pair"), QStringLiteral("eur/usd")},
+         {{"pair", "EUR/USD"}, {"pip", 0.0001}, {"average_win", 40}}},
+        {QStringList{TrackPath("EURUSD.kvt"), QStringLiteral("--pair=GBPJPY")},
+         {{"pair", "GBP/JPY"}, {"pip", 0.01}, {"average_win", 0.4}}},
+    };
+    for (const auto& [args, expected] : cases) {
+        const TRun run = RunTool(QStringList{QStringLiteral("track")} + args + candles);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        const QJsonObject report = ParseJson(run.Out);
+        EXPECT_EQ(report[u"pair"], expected[u"pair"]);
+        EXPECT_EQ(report[u"pip"], expected[u"pip"]);
+        EXPECT_EQ(report[u"summary"].toObject()[u"average_win"], expected[u"average_win"]);
+    }
+}
+
+TEST(SigToolOptions, HelpAndVersion) {
+    const TRun help = RunTool({QStringLiteral("--help")});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("  sigtool track FILE --candles CSV"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("\".\" as the decimal point"), std::string::npos) << help.Out;
+    const TRun version = RunTool({QStringLiteral("--version")});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "sigtool " TALVERO_VERSION "\n");
+    const TRun trackHelp = RunTool({QStringLiteral("track"), QStringLiteral("--help")});
+    EXPECT_EQ(trackHelp.Status, 0);
+    EXPECT_NE(trackHelp.Out.find("--expire HOURS"), std::string::npos);
+    for (const char* wrong : {"--frobnicate", "-", "frobnicate"}) {
+        const TRun run = RunTool({QString::fromLatin1(wrong)});
+        EXPECT_EQ(run.Status, 2) << wrong;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find("\nusage:\n"), std::string::npos) << run.Err;
+    }
+}
+
 } // namespace

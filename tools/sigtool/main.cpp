@@ -1,9 +1,12 @@
 #include "uSigTool.h"
 
+#include <QCoreApplication>
+
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) {
-        args << QString::fromLocal8Bit(argv[i]);
-    }
-    return RunSigTool(args, stdout, stderr);
+    // The application object sets the C library's locale from the environment; sigtool's texts never go
+    // through it, so they stay the same in every locale.
+    const QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sigtool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TALVERO_VERSION));
+    return RunSigTool(QCoreApplication::arguments().mid(1), stdout, stderr);
 }

@@ -6,14 +6,18 @@
 #include "uDataFile.h"
 #include "uDayCount.h"
 #include "uForexAPI.h"
+#include "uTrackCommand.h"
 
+#include <QCommandLineParser>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +54,17 @@ std::optional<double> ParsePrice(const QString& text) {
     return value;
 }
 
+// The value with that many decimals, as printf's "%.*f" writes it in the C locale, whatever the locale is: a
+// negative count gives six.
+std::string FixedNumber(double value, int decimals) {
+    const int precision = decimals < 0 ? 6 : std::min(decimals, 1100);
+    std::string text(static_cast<std::size_t>(precision) + 400, '\0');
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, precision);
+    text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+    return text;
+}
+
 int RunCompute(const QStringList& args, std::FILE* out, std::FILE* err) {
     const QString& pair = args[0];
     // The six prices the user enters, in column order, named as the CSV files name them.
@@ -82,7 +97,7 @@ int RunCompute(const QStringList& args, std::FILE* out, std::FILE* err) {
         {"Sell signal:", rec.SellSig}, {"Sell stop:  ", rec.SellStop}, {"Sell limit: ", rec.SellLimit},
     };
     for (const auto& line : lines) {
-        std::fprintf(out, "%s %.*f\n", line.Label, decimals, line.Value);
+        PrintLine(out, QLatin1String(line.Label) + u' ' + QString::fromStdString(FixedNumber(line.Value, decimals)));
     }
     return 0;
 }
@@ -126,9 +141,10 @@ std::string JsonString(const QString& text) {
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                json += escaped;
+                constexpr char hex[] = "0123456789abcdef";
+                json += "\\u00";
+                json += hex[(c >> 4) & 0xF];
+                json += hex[c & 0xF];
             } else {
                 json += c;
             }
@@ -393,21 +409,55 @@ constexpr TCommand Commands[] = {
     {"dump", "dump FILE          (a data file as JSON)", 1, 1, RunDump},
     {"export", "export FILE        (a data file's rows as CSV, newest first)", 1, 1, RunExport},
     {"import", "import FILE CSV    (stores the CSV rows into the data file)", 2, 2, RunImport},
+    {"track", TrackUsage, 0, std::numeric_limits<int>::max(), RunTrack},
 };
 
 void PrintUsage(std::FILE* stream) {
-    std::fprintf(stream, "usage:\n");
+    std::fputs("usage:\n", stream);
     for (const TCommand& command : Commands) {
-        std::fprintf(stream, "  sigtool %s\n", command.Usage);
+        std::fputs(("  sigtool " + std::string(command.Usage) + "\n").c_str(), stream);
     }
+    std::fputs(TrackOptionsHelp, stream);
+    std::fputs("  sigtool --help | --version\n"
+               "Numbers are read and written with \".\" as the decimal point and dates as YYYY-MM-DD, whatever\n"
+               "the locale (LANG, LC_ALL, LC_NUMERIC) says.\n",
+               stream);
+}
+
+// sigtool's own options, before any command: --help and --version.
+int RunToolOption(const QStringList& args, std::FILE* out, std::FILE* err) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({help, version});
+    if (!parser.parse(QStringList{QStringLiteral("sigtool")} + args)) {
+        PrintLine(err, QStringLiteral("sigtool: ") + parser.errorText());
+        PrintUsage(err);
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        PrintUsage(out);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        PrintLine(out, QStringLiteral("sigtool ") + QLatin1String(TALVERO_VERSION));
+        return 0;
+    }
+    // A lone "-" is no option: a command sigtool does not know.
+    PrintLine(err, QStringLiteral("sigtool: unknown command \"%1\"").arg(args[0]));
+    PrintUsage(err);
+    return 2;
 }
 
 } // namespace
 
 int RunSigTool(const QStringList& args, std::FILE* out, std::FILE* err) {
-    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
-        PrintUsage(args.isEmpty() ? err : out);
-        return args.isEmpty() ? 2 : 0;
+    if (args.isEmpty()) {
+        PrintUsage(err);
+        return 2;
+    }
+    if (args[0].startsWith(u'-')) {
+        return RunToolOption(args, out, err);
     }
     for (const TCommand& command : Commands) {
         if (args[0] != QLatin1String(command.Name)) {
@@ -415,12 +465,12 @@ int RunSigTool(const QStringList& args, std::FILE* out, std::FILE* err) {
         }
         const QStringList rest = args.mid(1);
         if (rest.size() < command.MinArgs || rest.size() > command.MaxArgs) {
-            std::fprintf(err, "usage: sigtool %s\n", command.Usage);
+            PrintLine(err, QStringLiteral("usage: sigtool ") + QLatin1String(command.Usage));
             return 2;
         }
         return command.Run(rest, out, err);
     }
-    std::fprintf(err, "sigtool: unknown command \"%s\"\n", qUtf8Printable(args[0]));
+    PrintLine(err, QStringLiteral("sigtool: unknown command \"%1\"").arg(args[0]));
     PrintUsage(err);
     return 2;
 }
