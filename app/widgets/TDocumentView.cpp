@@ -68,8 +68,8 @@ TDocumentView* TDocumentView::ShowDocument(const QString& path) {
     QList<QPointer<TDocumentView>>& views = OpenViews();
     views.removeAll(nullptr);
     for (const QPointer<TDocumentView>& view : views) {
-        if (view->FPath != key) {
-            continue;
+        if (view.isNull() || !view->isVisible() || view->FPath != key) {
+            continue; // closed ones go once the event loop deletes them
         }
         if (Usable(view)) {
             view->raise();

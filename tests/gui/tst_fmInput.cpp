@@ -28,6 +28,7 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -395,12 +396,17 @@ private slots:
         QVERIFY(guide.open(QIODevice::WriteOnly));
         guide.write("TALVERO - Forex Automatic Day Trading System\nUser Guide\n==========\n");
         guide.close();
+        // The guide already open from elsewhere would wait behind the dialog: it is shown again above it.
+        const QPointer<TDocumentView> before =
+            TDocumentView::ShowDocument(folder.FilePath(QStringLiteral("fxguide.hlp")));
+        QVERIFY(before->isVisible());
         TSignalRec rec = ExampleRecord();
         RunGenerator(rec, [&](TfInput& dialog) {
             Activate(dialog);
             QTest::keyClick(&dialog, Qt::Key_F1);
             TDocumentView* view = nullptr;
             QTRY_VERIFY((view = dialog.findChild<TDocumentView*>()) != nullptr && view->isVisible());
+            QVERIFY(before.isNull() || !before->isVisible());
             QCOMPARE(view->windowTitle(), QStringLiteral("TALVERO - Forex Automatic Day Trading System - User Guide"));
             QTest::keyClick(Child<QPlainTextEdit>(*view, "DocumentText"), Qt::Key_Escape);
             QTRY_VERIFY(!view->isVisible());
