@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "TDocumentView.h"
 #include "TFailure.h"
 #include "uForexAPI.h"
 #include "uHandlerGuard.h"
@@ -125,6 +126,7 @@ void TApplication::InstallPlatformServices() {
         const bool isFile = QFileInfo(target).isAbsolute();
         QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(target) : QUrl(target));
     });
+    platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
     SetErrorSink([](const QString& text) {
         ShowMessageBox(QApplication::activeWindow(),
                        {TMessageKind::Error, QStringLiteral("Error"), text, {TMessageButton::Cancel}});

@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -47,6 +49,25 @@ private:
     bool FLeftPressed = false;
 };
 
+// A panel with two one-pixel bevels: a lowered one outside and a raised one inside, so the panel stands as a
+// raised plate set into the box.
+class TBevelPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect outer = rect();
+        qDrawShadePanel(&painter, outer, palette(), /*sunken=*/true, BevelWidth);
+        qDrawShadePanel(&painter, outer.marginsRemoved(QMargins(BevelWidth, BevelWidth, BevelWidth, BevelWidth)),
+                        palette(), /*sunken=*/false, BevelWidth);
+    }
+
+private:
+    static constexpr int BevelWidth = 1;
+};
+
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -59,12 +80,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setFont(PointFont(QStringLiteral("MS Sans Serif"), 8));
     setAttribute(Qt::WA_DeleteOnClose); // FormClose: the box frees itself
 
-    auto* panel = new QFrame(this);
+    auto* panel = new TBevelPanel(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setGeometry(8, 8, 281, 249);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setLineWidth(2);
 
     auto* icon = new QLabel(panel);
     icon->setObjectName(QStringLiteral("ProgramIcon"));

@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,6 +114,7 @@ TfBrowse* TfBrowse::OpenBrowseWindow(TfMain& main, const QString& name) {
     for (TfBrowse* window : main.BrowseWindows()) {
         if (window->FPairName == pairName) {
             ActivateChild(window);
+            window->FocusGrid();
             return window;
         }
     }
@@ -129,6 +131,7 @@ TfBrowse* TfBrowse::OpenBrowseWindow(TfMain& main, const QString& name) {
     QCoreApplication::postEvent(&main, new TPairWindowEvent(pwActivated, pairName));
     window->raise();
     area->setActiveSubWindow(window);
+    window->FocusGrid();
     return window;
 }
 
@@ -169,7 +172,9 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main
         QAction* action =
             toolBar->addAction(images.Icon(image), QString::fromLatin1(hint), this, Guarded(this, handler));
         action->setObjectName(QString::fromLatin1(name));
-        toolBar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+        QWidget* button = toolBar->widgetForAction(action);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFocusPolicy(Qt::NoFocus); // the keys stay with the grid
         return action;
     };
     FToolNew = addTool("ToolNew", imgNewRecord, "New record", &TfBrowse::ToolNewClick);
@@ -231,6 +236,14 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main
     FBrowPopup->setObjectName(QStringLiteral("BrowPopup"));
     AddRecordCommands(FBrowPopup);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &TfBrowse::FormActivate);
+    // However the window became the active one (opened, Ctrl+Tab, its title clicked, its menu-bar entry), the
+    // grid gets the keyboard once the area has handed its focus over: left to the area, the focus lands on the
+    // window itself, where the grid's keys do nothing.
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) {
+            QTimer::singleShot(0, this, [this] { FocusGrid(); });
+        }
+    });
     FormCreate();
 }
 
@@ -266,6 +279,7 @@ QWidget* TfBrowse::BuildNavigator() {
         button->setIcon(NavigatorPicture(i));
         button->setAutoRaise(true);
         button->setFixedSize(24, 22);
+        button->setFocusPolicy(Qt::NoFocus); // the keys stay with the grid
         layout->addWidget(button);
         FNavigatorButtons.append(button);
         connect(button, &QToolButton::clicked, this, [this, i] { RunGuarded([this, i] { NavigatorClick(i); }); });
@@ -291,9 +305,12 @@ void TfBrowse::NavigatorClick(int i) {
         FTable->Last();
         break;
     default:
+        // The file's rows when another writer changed it, else the rows as they are.
+        FDm.RereadChangedFile(*FTable);
         FModel->Refresh();
         ShowCurrentRowInGrid();
         dsDataChange();
+        RefreshShownChart();
     }
 }
 
@@ -305,6 +322,7 @@ void TfBrowse::BuildChart() {
     // it had when last shown.
     chart->resize(InitialChartWidth, chart->height());
     chart->hide();
+    chart->setFocusPolicy(Qt::NoFocus); // zoomed and scrolled with the mouse; a click leaves the keys to the grid
     FChart = chart;
 }
 
@@ -374,6 +392,50 @@ void TfBrowse::AttachTable(TMemTable* table) {
     });
     ShowCurrentRowInGrid();
     dsDataChange();
+    connect(&FDm, &Tdm::TableFileChanged, this, [this](TMemTable* changed) {
+        if (changed == FTable) {
+            RunGuarded([this] { FollowFile(); });
+        }
+    });
+    FDm.FollowTableFile(*table);
+}
+
+void TfBrowse::FocusGrid() {
+    const QMdiArea* area = mdiArea();
+    if (area != nullptr && area->currentSubWindow() == this && FGrid->isVisible()) {
+        FGrid->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TfBrowse::FollowFile() {
+    if (FTable == nullptr) {
+        return;
+    }
+    if (FCommandDepth > 0) {
+        FFollowPending = true;
+        return;
+    }
+    FFollowPending = false;
+    if (FDm.RereadChangedFile(*FTable)) {
+        RefreshShownChart();
+    }
+}
+
+TfBrowse::TCommandScope::TCommandScope(TfBrowse& window) : FWindow(window) {
+    ++FWindow.FCommandDepth;
+}
+
+TfBrowse::TCommandScope::~TCommandScope() {
+    if (--FWindow.FCommandDepth == 0) {
+        RunGuarded([this] { FWindow.CommandEnded(); });
+    }
+}
+
+void TfBrowse::CommandEnded() {
+    FocusGrid(); // after the generator dialog or a message box
+    if (FFollowPending) {
+        FollowFile();
+    }
 }
 
 void TfBrowse::ShowCurrentRowInGrid() {
@@ -405,6 +467,7 @@ void TfBrowse::dsDataChange() {
 }
 
 void TfBrowse::ToolNewClick() {
+    const TCommandScope command(*this);
     TSignalRec record = MakeEmptySignalRec(FPairName.left(8).toLatin1().toStdString());
     ActivateChild(this);
     if (!ShowGenerator(record)) {
@@ -415,6 +478,7 @@ void TfBrowse::ToolNewClick() {
 }
 
 void TfBrowse::ToolEditClick() {
+    const TCommandScope command(*this);
     if (FTable->IsEmpty()) {
         return;
     }
@@ -431,6 +495,7 @@ void TfBrowse::ToolEditClick() {
 }
 
 void TfBrowse::ToolDeleteClick() {
+    const TCommandScope command(*this);
     if (FTable->IsEmpty()) {
         return;
     }
@@ -457,6 +522,7 @@ void TfBrowse::ToolChartClick() {
 }
 
 void TfBrowse::ToolHTMLClick() {
+    const TCommandScope command(*this);
     if (!FTable->IsEmpty()) {
         WriteHtmlReport();
     }

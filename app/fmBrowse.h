@@ -43,6 +43,13 @@ public:
     void CurrMenuClick();
     void dsDataChange();
 
+    // Gives the grid the keyboard when this is the area's current window, so that the keys the status bar
+    // names work at once.
+    void FocusGrid();
+    // Shows the rows of the pair's file when another writer changed it; a visible chart is refilled. While a
+    // command of the window runs (its dialogs and boxes included) this waits for the command's end.
+    void FollowFile();
+
     // Refills the chart's three series from the table, oldest row at the left.
     void RefreshChart();
     // Writes "talvero.bmp" and "talvero.htm" in the data folder and opens the report.
@@ -55,6 +62,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // GridKeyDown
 
 private:
+    // Marks a command of the window (and what it shows) from its start to its end: the file is followed and
+    // the grid gets the keyboard back once the outermost one ends.
+    class TCommandScope {
+    public:
+        explicit TCommandScope(TfBrowse& window);
+        ~TCommandScope();
+        TCommandScope(const TCommandScope&) = delete;
+        TCommandScope& operator=(const TCommandScope&) = delete;
+
+    private:
+        TfBrowse& FWindow;
+    };
+
+    void CommandEnded();
     void FormCreate();
     void FormActivate();
     void FormDestroy(int children); // children: the browse windows open, this one included
@@ -90,6 +111,8 @@ private:
     QAction* FToolChart = nullptr;
     QAction* FToolHTML = nullptr;
     QList<QToolButton*> FNavigatorButtons;
+    int FCommandDepth = 0;
+    bool FFollowPending = false; // the file changed while a command ran
     bool FSyncingGrid = false;
     bool FDestroyReported = false;
 };

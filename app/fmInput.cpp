@@ -285,10 +285,10 @@ void TfInput::BuildControls() {
         const QString topCaption = buy ? QStringLiteral("LIMIT:") : QStringLiteral("STOP:");
         const QString bottomCaption = buy ? QStringLiteral("STOP:") : QStringLiteral("LIMIT:");
         MakeLabel(GroupSig, topCaption, {left + 30, 38, 58, 22}, Qt::AlignRight | Qt::AlignVCenter);
-        MakeLabel(GroupSig, entryCaption, {left, 65, 88, 34}, Qt::AlignRight | Qt::AlignVCenter, resultFont);
+        MakeLabel(GroupSig, entryCaption, {left, 65, 88, 33}, Qt::AlignRight | Qt::AlignVCenter, resultFont);
         MakeLabel(GroupSig, bottomCaption, {left + 30, 104, 58, 22}, Qt::AlignRight | Qt::AlignVCenter);
         const TColumn column = {makeResultEdit(GroupSig, topName, {left + 92, 38, 121, 22}, resultFont),
-                                makeResultEdit(GroupSig, entryName, {left + 92, 65, 121, 34}, entryFont),
+                                makeResultEdit(GroupSig, entryName, {left + 92, 65, 121, 33}, entryFont),
                                 makeResultEdit(GroupSig, bottomName, {left + 92, 104, 121, 22}, resultFont)};
         // A limit is yellow with black text, a stop red with white text.
         const QColor yellow(255, 255, 0);
@@ -581,8 +581,9 @@ void TfInput::RunComputing() {
             UpdateButtons();
             bReset->setEnabled(true);
             bHelp->setEnabled(true);
-            // Save follows the current price, as UpdateButtons has just set it: a price cleared during the
-            // wait must not leave Save on for a record without a current price.
+            // Save comes back with the results, also when the current price was cleared during the wait: the
+            // user saves what the wait computed, and a later change of a price runs UpdateButtons again.
+            bSave->setEnabled(true);
         }
     });
     bStart->setEnabled(false);

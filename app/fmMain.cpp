@@ -175,6 +175,7 @@ QToolBar* TfMain::BuildToolBar() {
         QWidget* button = toolBar->widgetForAction(action);
         button->setObjectName(QString::fromLatin1(name));
         button->setFixedWidth(25);
+        button->setFocusPolicy(Qt::NoFocus); // the keys stay with the active window's grid
         return action;
     };
 
@@ -184,6 +185,7 @@ QToolBar* TfMain::BuildToolBar() {
     openButton->setToolTip(QStringLiteral("Open currency"));
     openButton->setAutoRaise(true);
     openButton->setFixedWidth(25);
+    openButton->setFocusPolicy(Qt::NoFocus);
     // Drops the currency popup down below the button (a plain button: no menu arrow beside the picture).
     connect(openButton, &QToolButton::clicked, this,
             [this, openButton] { FPopup->popup(openButton->mapToGlobal(QPoint(0, openButton->height()))); });
@@ -260,6 +262,7 @@ void TfMain::CascadeWinClick() {
         windows[i]->setGeometry(QRect(QPoint(i * step, i * step), size));
         windows[i]->raise();
     }
+    FocusActiveGrid();
 }
 
 // Side by side: one column per window across the whole area, in the area's order. Done once when asked; the
@@ -281,6 +284,13 @@ void TfMain::TileWinClick() {
         const int right = area.width() * (i + 1) / count;
         windows[i]->showNormal();
         windows[i]->setGeometry(left, 0, right - left, area.height());
+    }
+    FocusActiveGrid();
+}
+
+void TfMain::FocusActiveGrid() {
+    if (auto* window = qobject_cast<TfBrowse*>(FMdiArea->currentSubWindow())) {
+        window->FocusGrid();
     }
 }
 

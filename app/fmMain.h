@@ -55,6 +55,8 @@ private:
     bool AppEventsMessage(QEvent* event);
     void BuildCurrencyMenus();
     void ShowMakerStatus();
+    // Hands the keyboard to the grid of the area's current browse window, if any.
+    void FocusActiveGrid();
     void FitOuterFrame();
     QToolBar* BuildToolBar();
     void BuildMainMenu();

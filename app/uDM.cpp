@@ -340,6 +340,58 @@ bool Tdm::ReadCurrentRecord(TMemTable& table, TSignalRec& r, const QString& name
     });
 }
 
+void Tdm::FollowTableFile(TMemTable& table) {
+    if (table.PersistentFile.isEmpty() || table.findChild<TDataFileWatch*>() != nullptr) {
+        return;
+    }
+    auto* watch = new TDataFileWatch(table.PersistentFile, &table);
+    connect(watch, &TDataFileWatch::Changed, this, [this, &table] { emit TableFileChanged(&table); });
+}
+
+bool Tdm::RereadChangedFile(TMemTable& table) {
+    TFileState& known = table.PersistentFileState;
+    if (table.State() != TTableState::Browse || !known.Known) {
+        return false;
+    }
+    // The table's own last write (or nothing new): the file is not even read.
+    if (platform::FileStamp(table.PersistentFile) == known.Stamp) {
+        return false;
+    }
+    TFileCheck check;
+    try {
+        check = CheckFile(table.PersistentFile, known);
+    } catch (const TFailure&) {
+        return false; // unreadable now: the rows shown stay
+    }
+    if (!check.Changed) {
+        known = check.State;
+        return false;
+    }
+    // Read into a table of its own first: only a file read whole replaces the rows.
+    TMemTable fresh;
+    fresh.Tag = table.Tag;
+    try {
+        PrepareSignalTable(fresh, table.PersistentFile);
+        LoadSignalBytes(fresh, check.Bytes, check.State);
+    } catch (const TFailure&) {
+        return false;
+    }
+    const bool hadRow = !table.IsEmpty();
+    const std::vector<TFieldValue> current = CurrentRowKey(table);
+    const TControlsSuspension suspension(table); // the window redraws once
+    try {
+        LoadSignalBytes(table, check.Bytes, check.State);
+    } catch (const TFailure&) {
+        // The same bytes read whole a moment ago: not expected. The next change keeps a copy of the file first.
+        known.ReadWhole = false;
+        return true;
+    }
+    if (hadRow && !table.IsEmpty() && !table.Locate(KeyColumns, current)) {
+        table.SetRecNo(std::min(table.CountBefore(current) + 1, table.RecordCount()));
+    }
+    return true;
+}
+
 void Tdm::AssignPrices(TMemTable& table, const TSignalRec& r) {
     for (const TSignalColumn& column : SignalPriceColumns) {
         table.SetValue(QString::fromLatin1(column.Name), r.*column.Number);

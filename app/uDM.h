@@ -79,6 +79,21 @@ public:
     bool DeleteCurrentRecord(TMemTable& table);
     bool ReadCurrentRecord(TMemTable& table, TSignalRec& r, const QString& name);
 
+    // Watches the data file of a table of OpenCurrencyTable for as long as the table lives, and tells
+    // TableFileChanged shortly after the file was changed or replaced, by this program or another writer.
+    // Needs a running event loop; a second call for the same table does nothing more.
+    void FollowTableFile(TMemTable& table);
+    // Reads the table's file again when another writer changed it since the table last read or wrote it, and
+    // answers whether it did. The rows become the file's, ordered and formatted as at opening; the current row
+    // stays on the same date and time where that row is still there, else goes where deleting it would have left
+    // the cursor. The table's own last write is recognised by the file's stamp and not read at all. A file that
+    // cannot be read, or not read whole, leaves the table as it was and shows nothing: the next change of the
+    // table meets it and reports it. A table being edited is left alone.
+    bool RereadChangedFile(TMemTable& table);
+
     // Sets the twelve price columns of the row being edited from r.
     static void AssignPrices(TMemTable& table, const TSignalRec& r);
+
+signals:
+    void TableFileChanged(TMemTable* table);
 };

@@ -105,9 +105,18 @@ bool ComputeSignals(TSignalRec& rec) {
     return compute != nullptr && compute(&rec) != 0;
 }
 
+bool IsHelpDocument(const QString& name) {
+    return name.endsWith(QStringLiteral(".hlp"), Qt::CaseInsensitive);
+}
+
 void OpenAppFile(const QString& name) {
     const QString path = AppFilePath(name);
-    if (FileExists(path)) {
+    if (!FileExists(path)) {
+        return;
+    }
+    if (IsHelpDocument(name)) {
+        platform::ShowDocument(path);
+    } else {
         platform::ShellOpen(path);
     }
 }

@@ -48,8 +48,13 @@ std::int32_t GetCurrencyDecimals(const QString& name);
 // for a pair the engine does not know.
 bool ComputeSignals(TSignalRec& rec);
 
-// The shell's "open" action on a file next to the program; nothing when the file is missing.
+// Opens a file next to the program; nothing when the file is missing. The help documents (".hlp") are shown in
+// the program's own viewer (platform::ShowDocument), everything else gets the shell's "open" action.
 void OpenAppFile(const QString& name);
+
+// Whether name is one of the program's help documents: plain text under a ".hlp" name. A desktop types that
+// name as Windows Help, which no program on a Linux desktop opens, so the shell cannot be asked to show them.
+bool IsHelpDocument(const QString& name);
 
 // Shows "TALVERO error! " followed by the failure's message through the error sink.
 void ShowError(const TFailure& failure);

@@ -55,6 +55,11 @@ TShellOpenHandler& ShellHandler() {
     return handler;
 }
 
+TDocumentViewHandler& DocumentHandler() {
+    static TDocumentViewHandler handler;
+    return handler;
+}
+
 QString ExecutablePath() {
     if (QCoreApplication::instance() != nullptr) {
         return QCoreApplication::applicationFilePath();
@@ -182,6 +187,16 @@ void SetShellOpenHandler(TShellOpenHandler handler) {
 void ShellOpen(const QString& target) {
     if (ShellHandler()) {
         ShellHandler()(target);
+    }
+}
+
+void SetDocumentViewHandler(TDocumentViewHandler handler) {
+    DocumentHandler() = std::move(handler);
+}
+
+void ShowDocument(const QString& path) {
+    if (DocumentHandler()) {
+        DocumentHandler()(path);
     }
 }
 

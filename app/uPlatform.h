@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's one layer over the platform: where the program lives and where it writes, loading the engine
-// library, the shell's "open" action and the local clock. Windows and the core call these, never the platform directly.
+// library, the shell's "open" action, the document viewer and the local clock. Windows and the core call these, never
+// the platform directly.
 
 #include "TFileState.h"
 
@@ -83,6 +84,12 @@ private:
 using TShellOpenHandler = std::function<void(const QString& target)>;
 void SetShellOpenHandler(TShellOpenHandler handler);
 void ShellOpen(const QString& target);
+
+// Shows a plain-text document of the program (its help files) in the program's own viewer. The windowed
+// program installs the real handler; until then nothing is shown.
+using TDocumentViewHandler = std::function<void(const QString& path)>;
+void SetDocumentViewHandler(TDocumentViewHandler handler);
+void ShowDocument(const QString& path);
 
 // The local date and time.
 QDateTime LocalNow();

@@ -5,6 +5,7 @@
 #include "uSaveFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
@@ -122,4 +123,40 @@ QString KeepFileCopy(const QString& path, QByteArrayView bytes) {
     QFile::remove(part);
     throw TFailure(QStringLiteral("Cannot create file \"%1\". %2")
                        .arg(MessagePath(path + QStringLiteral(".bak")), QStringLiteral("Too many copies")));
+}
+
+TDataFileWatch::TDataFileWatch(const QString& path, QObject* parent)
+    : QObject(parent), FPath(path), FToldStamp(platform::FileStamp(path)) {
+    FSettle.setSingleShot(true);
+    FSettle.setInterval(SettleTime);
+    connect(&FSettle, &QTimer::timeout, this, &TDataFileWatch::Settled);
+    connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TDataFileWatch::Noticed);
+    connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, &TDataFileWatch::Noticed);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir()) {
+        FWatcher.addPath(folder);
+    }
+    WatchFile();
+}
+
+void TDataFileWatch::WatchFile() {
+    // A replaced file drops out of the watch; the new one at the path is watched again.
+    if (!FWatcher.files().contains(FPath) && QFileInfo(FPath).isFile()) {
+        FWatcher.addPath(FPath);
+    }
+}
+
+void TDataFileWatch::Noticed() {
+    WatchFile();
+    FSettle.start(); // restarted by every change of the burst
+}
+
+void TDataFileWatch::Settled() {
+    WatchFile();
+    const TFileStamp stamp = platform::FileStamp(FPath);
+    if (stamp == FToldStamp) {
+        return;
+    }
+    FToldStamp = stamp;
+    emit Changed();
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 // A pair's data file shared by several writers (the program started twice, sigtool, a synchronised folder):
-// the pair's lock, the check whether the file changed since a table last read or wrote it, and the copy kept of
-// a file that was not read whole. Lock and copy lie next to the data file, whatever folder that is in.
+// the pair's lock, the check whether the file changed since a table last read or wrote it, the copy kept of a
+// file that was not read whole, and the watch that tells an open table of changes. Lock and copy lie next to
+// the data file, whatever folder that is in.
 
 #include "TFileState.h"
 #include "uPlatform.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFileSystemWatcher>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 
@@ -56,3 +60,30 @@ TFileCheck CheckFile(const QString& path, const TFileState& known);
 // taken; an earlier copy is never replaced. The copy has reached the disk when this returns its path. Throws
 // TFailure "Cannot create file "%s". %s" or "Stream write error".
 QString KeepFileCopy(const QString& path, QByteArrayView bytes);
+
+// Watches a data file for changes while it lives: the file and its folder, since a writer that replaces the file
+// through a temporary one (as every writer of this program does) leaves a new file at the path, which a watch
+// on the old one no longer sees. A burst of changes is told once, SettleTime after the last of them, and only
+// when the file's stamp differs from the one told before (or seen at the start): the folder's other files, the
+// lock file and the writers' temporary files stay quiet. Needs a running event loop.
+class TDataFileWatch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds SettleTime{150};
+
+    explicit TDataFileWatch(const QString& path, QObject* parent = nullptr);
+
+signals:
+    // The file at the path was changed, replaced, created or removed.
+    void Changed();
+
+private:
+    void Noticed();
+    void Settled();
+    void WatchFile();
+
+    QString FPath;
+    QFileSystemWatcher FWatcher;
+    QTimer FSettle;
+    TFileStamp FToldStamp;
+};

@@ -28,10 +28,12 @@ TProgramFolder::TProgramFolder(TEngine engine) {
     platform::SetProgramDirectory(FDir.path());
     SetErrorSink([this](const QString& text) { Errors << text; });
     platform::SetShellOpenHandler([this](const QString& target) { ShellOpened << target; });
+    platform::SetDocumentViewHandler([this](const QString& path) { DocumentsShown << path; });
 }
 
 TProgramFolder::~TProgramFolder() {
     platform::SetProgramDirectory({});
     SetErrorSink({});
     platform::SetShellOpenHandler({});
+    platform::SetDocumentViewHandler({});
 }

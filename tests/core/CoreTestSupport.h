@@ -19,8 +19,9 @@ public:
     QString Path() const { return FDir.path(); }
     QString FilePath(const QString& name) const { return FDir.filePath(name); }
 
-    QStringList Errors;      // texts shown by ShowError
-    QStringList ShellOpened; // targets of the shell's open action
+    QStringList Errors;         // texts shown by ShowError
+    QStringList ShellOpened;    // targets of the shell's open action
+    QStringList DocumentsShown; // documents handed to the program's viewer
 
 private:
     QTemporaryDir FDir;

@@ -111,14 +111,25 @@ TEST(ForexAPI, ComputeSignalsFallsBackSilently) {
 }
 
 TEST(ForexAPI, OpenAppFileOpensOnlyExistingFiles) {
-    TProgramFolder folder;
-    OpenAppFile(QStringLiteral("fxhelp.hlp"));
-    EXPECT_TRUE(folder.ShellOpened.isEmpty());
-    QFile file(folder.FilePath(QStringLiteral("fxhelp.hlp")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    OpenAppFile(QStringLiteral("fxhelp.hlp"));
-    EXPECT_EQ(folder.ShellOpened, QStringList{AppFilePath(QStringLiteral("fxhelp.hlp"))});
+    // The help documents go to the program's own viewer (a desktop types ".hlp" as Windows Help and opens
+    // nothing), everything else to the shell; a missing file goes nowhere.
+    const struct {
+        const char* Name;
+        bool Viewer;
+    } cases[] = {{"fxhelp.hlp", true}, {"fxguide.hlp", true}, {"FXGUIDE.HLP", true}, {"readme.txt", false}};
+    for (const auto& c : cases) {
+        TProgramFolder folder;
+        const QString name = QString::fromLatin1(c.Name);
+        OpenAppFile(name);
+        EXPECT_TRUE(folder.ShellOpened.isEmpty() && folder.DocumentsShown.isEmpty()) << c.Name;
+        QFile file(folder.FilePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        OpenAppFile(name);
+        const QStringList expected{AppFilePath(name)};
+        EXPECT_EQ(folder.DocumentsShown, c.Viewer ? expected : QStringList()) << c.Name;
+        EXPECT_EQ(folder.ShellOpened, c.Viewer ? QStringList() : expected) << c.Name;
+    }
 }
 
 TEST(ForexAPI, ShowErrorPrefixesTheMessage) {

@@ -245,6 +245,78 @@ TEST_F(TwoInstances, AFileAnotherWriterLeftUnreadableIsKeptAndTheRowsOfBothStay)
     EXPECT_EQ(FileKeys(), (std::vector{K(0, "1300"), K(0), K(2), K(3), K(5, "0800")}));
 }
 
+// What an open window shows when the file changes beside it: the file's rows, on the same row where it is still
+// there, else where deleting it would have left the cursor. Nothing is read after the table's own write.
+TEST(SharedDataFile, ARereadShowsTheFileOnTheSameRow) {
+    enum class TOther { Nothing, AddsRow, DeletesChosenRow, DeletesOtherRow, ReplacesFile };
+    struct TCase {
+        const char* Name;
+        TOther By;
+        bool Reread;
+        std::vector<std::string> Keys;
+        std::string Current;
+    };
+    // The file starts as 0..3 days ago at 1200; the row of two days ago is current.
+    const TCase cases[] = {
+        {"unchanged", TOther::Nothing, false, {K(0), K(1), K(2), K(3)}, K(2)},
+        {"added", TOther::AddsRow, true, {K(0, "1300"), K(0), K(1), K(2), K(3)}, K(2)},
+        {"chosen row deleted", TOther::DeletesChosenRow, true, {K(0), K(1), K(3)}, K(3)},
+        {"other row deleted", TOther::DeletesOtherRow, true, {K(1), K(2), K(3)}, K(2)},
+        {"replaced, chosen row gone", TOther::ReplacesFile, true, {K(1), K(5), K(6)}, K(5)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTwoInstances two;
+        two.Choose(2);
+        TMemTable* other = two.OtherTable();
+        switch (c.By) {
+        case TOther::Nothing:
+            break;
+        case TOther::AddsRow:
+            ASSERT_TRUE(two.Other.StoreRecord(*other, Record(two.Today, "1300")));
+            break;
+        case TOther::DeletesChosenRow:
+        case TOther::DeletesOtherRow:
+            other->SetRecNo(c.By == TOther::DeletesChosenRow ? 3 : 1);
+            ASSERT_TRUE(two.Other.DeleteCurrentRecord(*other));
+            break;
+        case TOther::ReplacesFile:
+            two.ReplaceFile({1, 5, 6});
+            break;
+        }
+        EXPECT_EQ(two.Dm.RereadChangedFile(*two.Table), c.Reread);
+        EXPECT_EQ(Keys(*two.Table), c.Keys);
+        EXPECT_EQ(CurrentKey(*two.Table), c.Current);
+        EXPECT_FALSE(two.Dm.RereadChangedFile(*two.Table)) << "read once";
+        EXPECT_TRUE(two.Folder.Errors.isEmpty()) << two.Folder.Errors.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(TwoInstances, ARereadLeavesTheRowsForTheOwnWriteADamagedFileAndAnEdit) {
+    // The table's own write is recognised by the file's stamp: the file is not read again.
+    ASSERT_TRUE(Dm.StoreRecord(*Table, Record(Today, "1300")));
+    const QByteArray written = ReadBytes(DataFile);
+    EXPECT_FALSE(Dm.RereadChangedFile(*Table));
+    EXPECT_EQ(Table->RecordCount(), 5);
+
+    // A damaged file: the rows stay, nothing is shown, and the next change meets it as it would have.
+    WriteBytes(DataFile, written.left(written.size() - 50));
+    EXPECT_FALSE(Dm.RereadChangedFile(*Table));
+    EXPECT_EQ(Table->RecordCount(), 5);
+    EXPECT_TRUE(Folder.Errors.isEmpty());
+    ASSERT_TRUE(Dm.StoreRecord(*Table, Record(Today, "1400")));
+    ASSERT_EQ(Folder.Errors.size(), 1);
+    EXPECT_TRUE(Folder.Errors[0].contains(QStringLiteral("could not be read whole"))) << Folder.Errors[0].toStdString();
+
+    // A row being edited is left alone.
+    ASSERT_TRUE(Other.StoreRecord(*OtherTable(), Record(Today, "1500")));
+    Table->Edit();
+    EXPECT_FALSE(Dm.RereadChangedFile(*Table));
+    Table->Cancel();
+    EXPECT_TRUE(Dm.RereadChangedFile(*Table));
+    EXPECT_EQ(Table->RecordCount(), 7);
+}
+
 TEST_F(TwoInstances, AHeldLockFailsTheChangeWithinTheTimeoutAndALeftLockFileDoesNot) {
     const QByteArray file = ReadBytes(DataFile);
     Choose(1);

@@ -4,6 +4,7 @@
 #include "CoreTestSupport.h"
 #include "GuiTestSupport.h"
 #include "TApplication.h"
+#include "TDocumentView.h"
 #include "TMemTable.h"
 #include "TNumEdit.h"
 #include "TPairChart.h"
@@ -15,6 +16,7 @@
 #include "fmInput.h"
 #include "fmMain.h"
 #include "uDM.h"
+#include "uDataFile.h"
 #include "uForexAPI.h"
 #include "uImageList.h"
 #include "uPairWindowEvent.h"
@@ -26,13 +28,17 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -256,6 +262,22 @@ private slots:
         box.mailtoClick();
         QCOMPARE(program.Folder.ShellOpened.size(), 2);
         QVERIFY(program.Folder.ShellOpened[1].startsWith(QStringLiteral("mailto:")));
+
+        // Panel1: a lowered bevel outside (dark at the top left, light at the bottom right) around a raised one.
+        auto* panel = Child<QWidget>(box, "Panel1");
+        QCOMPARE(panel->geometry(), QRect(8, 8, 281, 249));
+        const QImage bevels = panel->grab().toImage();
+        const QRgb dark = panel->palette().dark().color().rgb();
+        const QRgb light = panel->palette().light().color().rgb();
+        QVERIFY(dark != light);
+        const QPoint topLeft(0, 140);
+        const QPoint bottomRight(panel->width() - 1, 140);
+        QCOMPARE(bevels.pixel(topLeft), dark);
+        QCOMPARE(bevels.pixel(topLeft + QPoint(1, 0)), light);
+        QCOMPARE(bevels.pixel(bottomRight), light);
+        QCOMPARE(bevels.pixel(bottomRight - QPoint(1, 0)), dark);
+        QCOMPARE(bevels.pixel(QPoint(140, 0)), dark);
+        QCOMPARE(bevels.pixel(QPoint(140, panel->height() - 2)), dark);
     }
 
     void currencyMenusOfferThirteenPairs() {
@@ -578,12 +600,170 @@ private slots:
         QCOMPARE(Child<TStatusPanelBar>(*window, "sbar")->PanelText(1), QStringLiteral("1 of 1"));
     }
 
+    // The keys the status bar names reach the grid at once, whichever way a window came to the front, and
+    // stay there after dialogs, Tile, Cascade and clicks on the tool and navigator buttons.
+    void gridHasTheKeysWheneverAWindowComesToTheFront() {
+        TProgram program;
+        // Where the keys go with the frame active, as the desktop makes it again after a dialog has closed.
+        const auto keysGoTo = [&](const QWidget* grid) {
+            if (QApplication::activeWindow() == nullptr) {
+                program.Main->activateWindow();
+            }
+            return QApplication::focusWidget() == grid;
+        };
+        ActionNamed(*Child<QMenu>(*program.Main, "Popup"), QStringLiteral("GBP/CHF"))->trigger();
+        TfBrowse* first = program.Main->BrowseWindows().back();
+        auto* firstGrid = Child<QTableView>(*first, "Grid");
+        QTRY_VERIFY(keysGoTo(firstGrid));
+        for (int day = 0; day < 3; ++day) {
+            StoreRecord(program, *first, 40000 + day, "1200", 1.5);
+        }
+        first->Table()->First();
+        auto* sbar = Child<TStatusPanelBar>(*first, "sbar");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("2 of 3"));
+
+        ActionNamed(*Child<QMenu>(*program.Main, "OpenCurr"), QStringLiteral("EUR/USD"))->trigger();
+        TfBrowse* second = program.Main->BrowseWindows().back();
+        auto* secondGrid = Child<QTableView>(*second, "Grid");
+        QTRY_VERIFY(keysGoTo(secondGrid));
+
+        // Ctrl+Tab, a click on the title, the menu-bar entry, the pair chosen again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_COMPARE(program.Main->MdiArea()->activeSubWindow(), first);
+        QTRY_VERIFY(keysGoTo(firstGrid));
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() / 2, 6));
+        QTRY_COMPARE(program.Main->MdiArea()->activeSubWindow(), second);
+        QTRY_VERIFY(keysGoTo(secondGrid));
+        emit Child<QMenu>(*first, "WindowMenuEntry")->aboutToShow();
+        QTRY_VERIFY(keysGoTo(firstGrid));
+        program.Main->CurrencyItemClick(QStringLiteral("EUR/USD"));
+        QTRY_VERIFY(keysGoTo(secondGrid));
+        program.Main->CurrencyItemClick(QStringLiteral("GBP/CHF"));
+        QTRY_VERIFY(keysGoTo(firstGrid));
+
+        // Tool and navigator buttons and the chart take no focus; Tile and Cascade hand it back to the grid.
+        for (const char* name : {"NavNext", "ToolChart", "NavFirst"}) {
+            QTest::mouseClick(Child<QWidget>(*first, name), Qt::LeftButton);
+            QVERIFY2(keysGoTo(firstGrid), name);
+        }
+        QTest::mouseClick(Child<TPairChart>(*first, "chart"), Qt::LeftButton);
+        QVERIFY(keysGoTo(firstGrid));
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("1 of 3"));
+        for (const Qt::Key key : {Qt::Key_F3, Qt::Key_F4}) {
+            first->setFocus(); // as the area leaves it: on the window itself
+            QTest::keyClick(program.Main.get(), key);
+            QTRY_VERIFY(keysGoTo(firstGrid));
+        }
+
+        // After the generator dialog the next key works in the grid again.
+        WhenGeneratorOpens([](TfInput& dialog) { dialog.done(QDialog::Rejected); });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QTRY_VERIFY(keysGoTo(firstGrid));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(program.Boxes.Messages.size(), 1); // the warning, answered Yes
+        QCOMPARE(first->Table()->RecordCount(), 2);
+        QTRY_VERIFY(keysGoTo(firstGrid));
+    }
+
+    // Another writer changes the pair's file beside the open window: the window shows the file's rows within
+    // about a second, on the same row, with its chart refilled. Its own writes are not read back, a damaged file
+    // leaves the rows alone until the next change reports it, and while a dialog of the window is open the rows
+    // hold still.
+    void windowFollowsItsFile() {
+        TProgram program;
+        Tdm other; // the second instance, on the same folder
+        TMemTable* otherTable = other.OpenCurrencyTable(QStringLiteral("GBP/CHF"));
+        const auto otherStores = [&](double day) {
+            TSignalRec rec = MakeEmptySignalRec("GBP/CHF");
+            rec.Date = day;
+            WriteShortText(rec.Time, "1200");
+            rec.Current = rec.Highest = rec.Lowest = rec.Price24 = rec.Price48 = rec.Price64 = 1.5;
+            QVERIFY(other.StoreRecord(*otherTable, rec));
+        };
+        for (int day = 0; day < 4; ++day) {
+            otherStores(40000 + day);
+        }
+        TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
+        TMemTable* table = window->Table();
+        auto* sbar = Child<TStatusPanelBar>(*window, "sbar");
+        auto* chart = Child<TPairChart>(*window, "chart");
+        table->SetRecNo(2);
+        Child<QAction>(*window, "ToolChart")->trigger();
+        QCOMPARE(chart->Series(0)->count(), 4);
+        const auto currentDay = [&] {
+            return AsDouble(table->Value(QStringLiteral("DATE")));
+        };
+        QCOMPARE(currentDay(), 40002.0);
+
+        // A delete by the other instance (its file replaced through a temporary one) shows at once.
+        otherTable->First();
+        QVERIFY(other.DeleteCurrentRecord(*otherTable));
+        QTRY_COMPARE_WITH_TIMEOUT(table->RecordCount(), 3, 2000);
+        QCOMPARE(currentDay(), 40002.0);
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("1 of 3"));
+        QCOMPARE(chart->Series(0)->count(), 3);
+
+        // The file written in place, as other tools may: a row added.
+        const QString path = table->PersistentFile;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray threeRows = file.readAll();
+        file.close();
+        otherStores(40010);
+        QTRY_COMPARE_WITH_TIMEOUT(table->RecordCount(), 4, 2000);
+        QFile inPlace(path);
+        QVERIFY(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(inPlace.write(threeRows), threeRows.size());
+        inPlace.close();
+        QTRY_COMPARE_WITH_TIMEOUT(table->RecordCount(), 3, 2000);
+        QCOMPARE(currentDay(), 40002.0);
+
+        // The window's own write is not read again.
+        QSignalSpy reads(table, &TMemTable::DataChanged);
+        StoreRecord(program, *window, 40020, "1200", 1.7);
+        QCOMPARE(table->RecordCount(), 4);
+        reads.clear();
+        QTest::qWait(3 * TDataFileWatch::SettleTime.count());
+        QCOMPARE(reads.size(), 0);
+
+        // A dialog of the window holds the rows still; they follow once it has closed.
+        WhenGeneratorOpens([&](TfInput& dialog) {
+            TMemTable* now = other.OpenCurrencyTable(QStringLiteral("GBP/CHF"));
+            now->First();
+            QVERIFY(other.DeleteCurrentRecord(*now)); // the window's own row, the newest
+            QTest::qWait(3 * TDataFileWatch::SettleTime.count());
+            QCOMPARE(table->RecordCount(), 4);
+            dialog.done(QDialog::Rejected);
+        });
+        Child<QAction>(*window, "ToolNew")->trigger();
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_COMPARE_WITH_TIMEOUT(table->RecordCount(), 3, 2000);
+
+        // A damaged file leaves the rows as they are and says nothing, until the next change reports it.
+        QSaveFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a table");
+        QVERIFY(damaged.commit());
+        QTest::qWait(3 * TDataFileWatch::SettleTime.count());
+        QCOMPARE(table->RecordCount(), 3);
+        QCOMPARE(chart->Series(0)->count(), 3);
+        QVERIFY(program.Folder.Errors.isEmpty());
+        QVERIFY(program.Boxes.Messages.isEmpty());
+        StoreRecord(program, *window, 40030, "1200", 1.8);
+        QCOMPARE(program.Folder.Errors.size(), 1);
+        QVERIFY2(program.Folder.Errors[0].contains(QStringLiteral("could not be read whole")),
+                 qPrintable(program.Folder.Errors[0]));
+        QCOMPARE(table->RecordCount(), 4);
+    }
+
     void helpCommandsOpenTheDocumentsThatArePresent() {
         TProgram program;
         program.Main->HelpClick();
         program.Main->TextHelpClick();
         program.Main->Readme1Click();
         QVERIFY(program.Folder.ShellOpened.isEmpty());
+        QVERIFY(program.Folder.DocumentsShown.isEmpty());
 
         for (const char* document : {"fxhelp.hlp", "fxguide.hlp", "readme.txt"}) {
             QFile file(program.Folder.FilePath(QString::fromLatin1(document)));
@@ -592,9 +772,60 @@ private slots:
         QTest::keyClick(program.Main.get(), Qt::Key_F1);
         program.Main->TextHelpClick();
         program.Main->Readme1Click();
-        QCOMPARE(program.Folder.ShellOpened, (QStringList{program.Folder.FilePath(QStringLiteral("fxhelp.hlp")),
-                                                          program.Folder.FilePath(QStringLiteral("fxguide.hlp")),
-                                                          program.Folder.FilePath(QStringLiteral("readme.txt"))}));
+        // The help files in the program's own viewer; the read-me, plain text, through the shell.
+        QCOMPARE(program.Folder.DocumentsShown, (QStringList{program.Folder.FilePath(QStringLiteral("fxhelp.hlp")),
+                                                             program.Folder.FilePath(QStringLiteral("fxguide.hlp"))}));
+        QCOMPARE(program.Folder.ShellOpened, QStringList{program.Folder.FilePath(QStringLiteral("readme.txt"))});
+    }
+
+    // The help documents in the program's viewer: their text, read-only, one window per document, closed by
+    // Escape or Close, with the keys back in the grid afterwards.
+    void helpDocumentsShowInTheProgramsViewer() {
+        TProgram program;
+        platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile file(program.Folder.FilePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        const QByteArray help = "TALVERO - Forex Automatic Day Trading System\nHelp\n======\n\nF2 opens a pair.\n";
+        write("fxhelp.hlp", help);
+        write("fxguide.hlp", "Step 1: open a pair.\n");
+        TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
+        auto* grid = Child<QTableView>(*window, "Grid");
+        QTRY_VERIFY(grid->hasFocus());
+        const auto views = [] {
+            QList<TDocumentView*> shown;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* view = qobject_cast<TDocumentView*>(widget); view != nullptr && view->isVisible()) {
+                    shown << view;
+                }
+            }
+            return shown;
+        };
+
+        QTest::keyClick(grid, Qt::Key_F1);
+        QTRY_COMPARE(views().size(), 1);
+        TDocumentView* view = views().front();
+        QCOMPARE(view->windowTitle(), QStringLiteral("TALVERO - Forex Automatic Day Trading System - Help"));
+        QCOMPARE(view->accessibleName(), view->windowTitle());
+        QCOMPARE(view->Text(), QString::fromLatin1(help));
+        QVERIFY(Child<QPlainTextEdit>(*view, "DocumentText")->isReadOnly());
+        program.Main->HelpClick(); // asked again: the same window comes to the front
+        QCOMPARE(views(), QList<TDocumentView*>{view});
+        QTest::keyClick(Child<QPlainTextEdit>(*view, "DocumentText"), Qt::Key_Escape);
+        QTRY_VERIFY(views().isEmpty());
+
+        // A document without the heading is captioned with its file name; Close closes it.
+        program.Main->TextHelpClick();
+        QTRY_COMPARE(views().size(), 1);
+        QCOMPARE(views().front()->windowTitle(), QStringLiteral("fxguide.hlp"));
+        QCOMPARE(views().front()->Text(), QStringLiteral("Step 1: open a pair.\n"));
+        Child<QPushButton>(*views().front(), "bClose")->click();
+        QTRY_VERIFY(views().isEmpty());
+        program.Main->activateWindow();
+        QTRY_VERIFY(grid->hasFocus());
+        QVERIFY(program.Folder.ShellOpened.isEmpty());
     }
 
     void desktopTitlesAreTheCaptionsAsWritten() {

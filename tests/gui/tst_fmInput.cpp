@@ -4,6 +4,7 @@
 
 #include "CoreTestSupport.h"
 #include "GuiTestSupport.h"
+#include "TDocumentView.h"
 #include "TFindAnimation.h"
 #include "TNumEdit.h"
 #include "TSignalRec.h"
@@ -11,9 +12,9 @@
 #include "TestFiles.h"
 #include "WorkedExample.h"
 #include "fmInput.h"
-#include "uLastInput.h"
 #include "uDisplayFormat.h"
 #include "uForexAPI.h"
+#include "uLastInput.h"
 #include "uPlatform.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QGroupBox>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -102,6 +105,9 @@ private slots:
             QVERIFY(Child<QPushButton>(dialog, "bHelp")->isEnabled());
             QVERIFY(!IsShown(Child<QWidget>(dialog, "Computing"), dialog));
             QTRY_VERIFY(Child<QDateEdit>(dialog, "eDate")->hasFocus()); // the first tab stop
+            for (const char* name : {"eSignalBuy", "eSignalSell"}) {
+                QCOMPARE(Child<TNumEdit>(dialog, name)->geometry().size(), QSize(121, 33));
+            }
 
             // Four points at 0, which the logarithmic axis has no place for: none drawn, the axes stay valid.
             QChart* chart = Child<QChartView>(dialog, "MiniChart")->chart();
@@ -165,7 +171,7 @@ private slots:
             }
             QTRY_VERIFY(close->hasFocus()); // the only tab stop left
             QTest::keyClick(close, Qt::Key_F1);
-            QCOMPARE(folder.ShellOpened, QStringList{folder.FilePath(QStringLiteral("fxguide.hlp"))});
+            QCOMPARE(folder.DocumentsShown, QStringList{folder.FilePath(QStringLiteral("fxguide.hlp"))});
             QVERIFY(dialog.isVisible());
             QTest::keyClick(close, Qt::Key_Escape);
         });
@@ -352,6 +358,62 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(lastTick, 3);
         QCOMPARE(rec.BuySig, 0.0); // nothing computed for a record the caller discards
+    }
+
+    // The wait gives Save back, also when the current price was cleared meanwhile and the computation failed
+    // (so that nothing showed the record's prices again); Start follows the six prices as ever.
+    void saveComesBackAfterTheWaitAlsoWithoutACurrentPrice() {
+        TProgramFolder folder(TEngine::WithoutExports);
+        TSignalRec rec = ExampleRecord();
+        const bool saved = RunGenerator(rec, [&](TfInput& dialog) {
+            connect(Child<QProgressBar>(dialog, "Progress"), &QProgressBar::valueChanged, &dialog, [&](int value) {
+                if (value == 3) {
+                    Child<TNumEdit>(dialog, "eCurrent")->SetValue(0.0);
+                }
+            });
+            Child<QPushButton>(dialog, "bStart")->click();
+            QCOMPARE(Child<TNumEdit>(dialog, "eCurrent")->Value(), 0.0);
+            QVERIFY(IsShown(Child<QGroupBox>(dialog, "GroupSig"), dialog));
+            QVERIFY(!Child<QPushButton>(dialog, "bStart")->isEnabled());
+            for (const char* name : {"bReset", "bHelp", "bSave"}) {
+                QVERIFY2(Child<QPushButton>(dialog, name)->isEnabled(), name);
+            }
+            // The next change of a price decides again.
+            TypePrice(dialog, "eHigh", QStringLiteral("2.313"));
+            QVERIFY(!Child<QPushButton>(dialog, "bSave")->isEnabled());
+            Child<QPushButton>(dialog, "bClose")->click();
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!saved);
+    }
+
+    // The user guide shows in the program's viewer above the dialog and can be used while the dialog waits
+    // for it; Escape there closes the guide only.
+    void userGuideShowsAboveTheDialog() {
+        TProgramFolder folder(TEngine::Present);
+        platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
+        QFile guide(folder.FilePath(QStringLiteral("fxguide.hlp")));
+        QVERIFY(guide.open(QIODevice::WriteOnly));
+        guide.write("TALVERO - Forex Automatic Day Trading System\nUser Guide\n==========\n");
+        guide.close();
+        // The guide already open from elsewhere would wait behind the dialog: it is shown again above it.
+        const QPointer<TDocumentView> before =
+            TDocumentView::ShowDocument(folder.FilePath(QStringLiteral("fxguide.hlp")));
+        QVERIFY(before->isVisible());
+        TSignalRec rec = ExampleRecord();
+        RunGenerator(rec, [&](TfInput& dialog) {
+            Activate(dialog);
+            QTest::keyClick(&dialog, Qt::Key_F1);
+            TDocumentView* view = nullptr;
+            QTRY_VERIFY((view = dialog.findChild<TDocumentView*>()) != nullptr && view->isVisible());
+            QVERIFY(before.isNull() || !before->isVisible());
+            QCOMPARE(view->windowTitle(), QStringLiteral("TALVERO - Forex Automatic Day Trading System - User Guide"));
+            QTest::keyClick(Child<QPlainTextEdit>(*view, "DocumentText"), Qt::Key_Escape);
+            QTRY_VERIFY(!view->isVisible());
+            QVERIFY(dialog.isVisible());
+            Child<QPushButton>(dialog, "bClose")->click();
+        });
+        QVERIFY(!QTest::currentTestFailed());
     }
 
     void frameCloseDuringTheWaitLetsItEnd() {

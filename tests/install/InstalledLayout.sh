@@ -4,13 +4,20 @@
 # "nobody"): sigtool through its link in bin computes the worked example, the program starts from the read-only
 # folder, and the driver stores a record and writes a report there. Everything must land in the user's data
 # folder under a temporary XDG_DATA_HOME, and nothing in the installed tree may change.
+# The build tree may lie where that user cannot go (a clone in root's home folder or in a mktemp -d folder), so
+# everything the user runs or reads is copied into the test's own folder first, and it runs from there.
 # Usage: InstalledLayout.sh BUILD_DIR DRIVER [FAKETIME]
 set -euo pipefail
 build="$1"
 driver="$2"
 faketime="${3:-}"
 
-work="$(mktemp -d)"
+# Under /tmp when run as root: the ordinary user must reach the folder, whatever TMPDIR says.
+if [[ "$(id -u)" == 0 ]]; then
+    work="$(mktemp -d -p /tmp talvero-installed.XXXXXX)"
+else
+    work="$(mktemp -d)"
+fi
 cleanup() {
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
@@ -25,7 +32,11 @@ fail() {
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 chmod -R a-w "$work/usr"
 home="$work/home"
-mkdir -p "$home"
+mkdir -p "$home" "$work/driver"
+cp "$driver" "$work/driver/"
+driver="$work/driver/$(basename "$driver")"
+chmod -R a+rX "$work/driver"
+cd "$work" # a working folder the user may enter
 
 as_user=()
 if [[ "$(id -u)" == 0 ]]; then

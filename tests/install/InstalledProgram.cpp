@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "TApplication.h"
+#include "TDocumentView.h"
 #include "WorkedExample.h"
 #include "fmAbout.h"
 #include "fmBrowse.h"
@@ -15,6 +16,7 @@
 #include "uPlatform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -75,6 +77,23 @@ private slots:
 
         Child<QAction>(*window, "ToolHTML")->trigger();
         QCOMPARE(opened, QStringList{userFolder + QStringLiteral("talvero.htm")});
+        // The help, from the read-only folder, in the program's own viewer.
+        fMain.HelpClick();
+        const auto shownHelp = []() -> TDocumentView* {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* view = qobject_cast<TDocumentView*>(window); view != nullptr && view->isVisible()) {
+                    return view;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(shownHelp() != nullptr);
+        TDocumentView* help = shownHelp();
+        QFile helpFile(installed + QStringLiteral("/fxhelp.hlp"));
+        QVERIFY(helpFile.open(QIODevice::ReadOnly));
+        QCOMPARE(help->Text(), QString::fromUtf8(helpFile.readAll()));
+        help->close();
+
         for (const TMessageRequest& box : boxes.Messages) {
             qWarning("message box: %s", qPrintable(box.Text));
         }

@@ -332,6 +332,98 @@ else
     fail "Alt+F4 left to the program did not end it"
 fi
 
+# --- 4. the keyboard alone ----------------------------------------------------------------------------------
+# A trader's day from the keyboard: pairs from the currency popup answer Down, Return, Delete and Insert at once,
+# and so they do after Ctrl+Tab, Tile, Cascade, the generator dialog, message boxes and the help windows. The
+# help documents show in windows of the program; the read-me goes to the desktop's opener (here a stand-in that
+# notes the file). Rows that sigtool imports beside the open window show without any action of the user.
+mkdir -p "$work/fakebin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$work/opened" > "$work/fakebin/xdg-open"
+chmod +x "$work/fakebin/xdg-open"
+export PATH="$work/fakebin:$PATH"
+help_title="$main_title - Help"
+guide_title="$main_title - User Guide"
+
+# The rows of the GBP/CHF file as sigtool exports them, without the header line.
+gbpchf_rows() { "$work/app/sigtool" export "$work/app/GBPCHF.kvt" | tail -n +2; }
+row_count_is() { [[ "$(gbpchf_rows | wc -l)" == "$1" ]]; }
+
+# expect_window TITLE WHAT CLOSE_KEY KEY...: presses the keys in the window that has the focus, expects a window
+# titled TITLE to show and closes it with CLOSE_KEY.
+expect_window() {
+    local title="$1" what="$2" close_key="$3"
+    shift 3
+    xdotool key --clearmodifiers --delay 60 "$@"
+    if wait_until 10 window_exists "$title"; then
+        pass "$what"
+        xdotool key --clearmodifiers "$close_key"
+        wait_until 10 window_gone "$title" || fail "$close_key left \"$title\" open ($what)"
+    else
+        fail "$what: no window \"$title\""
+    fi
+}
+
+start_program
+if open_pair "GBP/CHF" 1; then
+    rows_before="$(gbpchf_rows)"
+    # Down, then Delete and Yes: the second row goes, so the grid had the keys without a click.
+    xdotool key --clearmodifiers Down
+    sleep 0.3
+    expect_window "Warning" "Delete in a new pair window asks" y Delete
+    if wait_until 10 row_count_is 2 && [[ "$(gbpchf_rows)" == "$(printf '%s\n' "$rows_before" | sed -n '1p;3p')" ]]; then
+        pass "Down and Delete in a new pair window took the second row"
+    else
+        fail "Down, Delete, Yes in a new pair window left the rows: $(gbpchf_rows | cut -d, -f1,2 | tr '\n' ' ')"
+    fi
+    expect_window "$generator_title" "Return after the message box shows the record" Escape Return
+    expect_window "$generator_title" "Insert after the generator dialog opens a new record" Escape Insert
+fi
+if open_pair "EUR/USD" 2; then
+    expect_window "$generator_title" "Insert in a second pair window opened from the popup" Escape Insert
+    expect_window "Warning" "Ctrl+Tab, then Delete in the first window" n ctrl+Tab Delete
+    expect_window "$generator_title" "F3 (tile), then Insert" Escape F3 Insert
+    expect_window "$generator_title" "F4 (cascade), then Return" Escape F4 Return
+    expect_window "$help_title" "F1 shows the help in a window of the program" Escape F1
+    expect_window "$generator_title" "Insert after the help window" Escape Insert
+    expect_window "$guide_title" "Help menu, User Guide" Escape alt+h Down Return
+    rm -f "$work/opened"
+    xdotool key --clearmodifiers --delay 60 alt+h Down Down Return
+    if wait_until 10 grep -qE "^(file://)?$work/app/readme.txt\$" "$work/opened"; then
+        pass "Help menu, Read me hands readme.txt to the desktop"
+    else
+        fail "Read me handed the desktop: $(cat "$work/opened" 2> /dev/null)"
+    fi
+    # The user guide from the generator dialog (F1), above it; Escape closes the guide, then the dialog.
+    xdotool key --clearmodifiers Insert
+    if wait_until 10 window_exists "$generator_title"; then
+        expect_window "$guide_title" "F1 in the generator dialog shows the user guide" Escape F1
+        window_exists "$generator_title" && pass "the generator dialog stays under the user guide" ||
+            fail "Escape in the user guide closed the generator dialog"
+        xdotool key --clearmodifiers Escape
+        wait_until 10 window_gone "$generator_title" || fail "the generator dialog did not close on Escape"
+    else
+        fail "Insert after Read me opened no generator dialog"
+    fi
+    cmp -s <(gbpchf_rows) <(printf '%s\n' "$rows_before" | sed -n '1p;3p') ||
+        fail "the keys above changed the GBP/CHF rows"
+
+    # sigtool imports a row newer than all beside the open window of GBP/CHF (the active one); Ctrl+Home (the
+    # first row), Delete and Yes then take that row: the window showed it without any action of the user.
+    csv="$work/import.csv"
+    { "$work/app/sigtool" export "$work/app/GBPCHF.kvt" | head -n 1
+      gbpchf_rows | head -n 1 | sed 's/^[^,]*,/2099-12-31,/'; } > "$csv"
+    "$work/app/sigtool" import "$work/app/GBPCHF.kvt" "$csv" || fail "sigtool import failed"
+    sleep 1.5
+    expect_window "Warning" "Delete of the imported row asks" y ctrl+Home Delete
+    if wait_until 10 row_count_is 2 && ! gbpchf_rows | grep -q '^2099-12-31,'; then
+        pass "the window showed the row sigtool imported beside it"
+    else
+        fail "after the import, Ctrl+Home and Delete left: $(gbpchf_rows | cut -d, -f1,2 | tr '\n' ' ')"
+    fi
+fi
+kill "$sigdesk_pid" 2> /dev/null
+wait "$sigdesk_pid" 2> /dev/null
+
 if ((failures > 0)); then
     echo "$failures check(s) failed; the program's output:"
     cat "$work/sigdesk.log"
