@@ -2,6 +2,7 @@
 
 #include "TMemTable.h"
 #include "TPairChart.h"
+#include "TRowGrid.h"
 #include "TSignalRec.h"
 #include "TStatusPanelBar.h"
 #include "TTableGridModel.h"
@@ -193,7 +194,7 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
-    FGrid = new QTableView(panel);
+    FGrid = new TRowGrid(panel);
     FGrid->setObjectName(QStringLiteral("Grid"));
     FGrid->setFont(PointFont(QStringLiteral("Arial"), 8));
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

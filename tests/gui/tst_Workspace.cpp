@@ -622,6 +622,12 @@ private slots:
         auto* sbar = Child<TStatusPanelBar>(*first, "sbar");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(sbar->PanelText(1), QStringLiteral("2 of 3"));
+        // Home and End move between records, not columns.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("3 of 3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(sbar->PanelText(1), QStringLiteral("1 of 3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
 
         ActionNamed(*Child<QMenu>(*program.Main, "OpenCurr"), QStringLiteral("EUR/USD"))->trigger();
         TfBrowse* second = program.Main->BrowseWindows().back();
