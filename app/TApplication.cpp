@@ -124,7 +124,12 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::InstallPlatformServices() {
     platform::SetShellOpenHandler([](const QString& target) {
         const bool isFile = QFileInfo(target).isAbsolute();
-        QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(target) : QUrl(target));
+        const bool opened = QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(target) : QUrl(target));
+        // A bare window manager may have nothing that opens files (no xdg-open): the read-me, plain text,
+        // then shows in the program's own viewer rather than not at all.
+        if (!opened && isFile && target.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
+            TDocumentView::ShowDocument(target);
+        }
     });
     platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
     SetErrorSink([](const QString& text) {

@@ -41,6 +41,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -832,6 +833,25 @@ private slots:
         program.Main->activateWindow();
         QTRY_VERIFY(grid->hasFocus());
         QVERIFY(program.Folder.ShellOpened.isEmpty());
+    }
+
+    // Where nothing on the desktop opens files, the read-me still shows: in the program's viewer.
+    void readMeShowsInTheViewerWhereTheDesktopCannotOpenIt() {
+        TProgram program;
+        TApplication::InstallPlatformServices();
+        QFile readme(program.Folder.FilePath(QStringLiteral("readme.txt")));
+        QVERIFY(readme.open(QIODevice::WriteOnly));
+        readme.write("TALVERO - Forex Automatic Day Trading System\nRead me\n=======\n");
+        readme.close();
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir nothing;
+        qputenv("PATH", nothing.path().toLocal8Bit()); // no xdg-open to be found
+        program.Main->Readme1Click();
+        qputenv("PATH", path);
+        TDocumentView* view = nullptr;
+        QTRY_VERIFY((view = qobject_cast<TDocumentView*>(QApplication::activeWindow())) != nullptr);
+        QCOMPARE(view->windowTitle(), QStringLiteral("TALVERO - Forex Automatic Day Trading System - Read me"));
+        view->close();
     }
 
     void desktopTitlesAreTheCaptionsAsWritten() {
