@@ -492,6 +492,8 @@ std::vector<TCandle> ReadCandleFile(const QString& path, std::int64_t shiftSecon
     try {
         return ReadCandles(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), shiftSeconds);
     } catch (const TFailure& failure) {
-        throw TFailure(path + QStringLiteral(" ") + failure.Message());
+        // "FILE line 3: ...", as sigtool import words it, or "FILE: ..." for the file as a whole.
+        const bool atLine = failure.Message().startsWith(QStringLiteral("line "));
+        throw TFailure(path + (atLine ? QStringLiteral(" ") : QStringLiteral(": ")) + failure.Message());
     }
 }

@@ -589,7 +589,7 @@ TEST(SigToolTrack, BadInputWritesNothingAndSaysWhy) {
          badCandles,
          1,
          "sigtool: " + candles.toStdString() + " line 3: high \"1.09\" is below low \"1.1\"\n"},
-        {{data, c, candles}, "\r\n", 1, "sigtool: " + candles.toStdString() + " no candles: the file is empty\n"},
+        {{data, c, candles}, "\r\n", 1, "sigtool: " + candles.toStdString() + ": no candles: the file is empty\n"},
         {{data, c, dir.filePath(QStringLiteral("none.csv"))}, "", 1, "sigtool: cannot read "},
     };
     for (const TCase& tc : cases) {
