@@ -2,9 +2,11 @@
 
 #include "TSignalRec.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -104,7 +106,11 @@ double RoundSpreadByText(double spread) {
     if (count != 18 || *p != 'e') {
         return spread; // cannot happen: %.17e always writes 18 digits and an exponent
     }
-    const int exponent = std::atoi(p + 1);
+    // The exponent's sign and digits; std::from_chars for integers needs nothing beyond the headers.
+    const char* power = p + 1;
+    power += *power == '+' ? 1 : 0;
+    int exponent = 0;
+    std::from_chars(power, power + std::strlen(power), exponent);
 
     // digits[i] stands for 10^(exponent - i); the fourth decimal place is index exponent + 4.
     const int firstDropped = exponent + 5;
