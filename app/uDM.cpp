@@ -204,7 +204,7 @@ double AsDouble(const TFieldValue& value) {
     return 0.0;
 }
 
-QString CurrencyFilePath(const QString& name) {
+QString CurrencyFileBaseName(const QString& name) {
     QString kept;
     for (const QChar c : name) {
         const char16_t upper = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c.unicode() - 32) : c.unicode();
@@ -212,7 +212,11 @@ QString CurrencyFilePath(const QString& name) {
             kept += c;
         }
     }
-    return DataFilePath(kept + QStringLiteral(".kvt"));
+    return kept;
+}
+
+QString CurrencyFilePath(const QString& name) {
+    return DataFilePath(CurrencyFileBaseName(name) + QStringLiteral(".kvt"));
 }
 
 void DefineSignalColumns(TMemTable& table) {

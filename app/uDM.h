@@ -22,6 +22,8 @@ inline constexpr int TableBufferSize = 32768;
 // Full path of the pair's data file: the data folder (DataFilePath) and the name's letters, digits and "_" with
 // ".kvt" ("EUR/USD" gives EURUSD.kvt).
 QString CurrencyFilePath(const QString& name);
+// The data file's name without folder and extension: the name's letters, digits and "_", case kept.
+QString CurrencyFileBaseName(const QString& name);
 
 // A record's short text (pair name or time) as the table holds it; empty where its length byte is invalid.
 QString ShortTextString(const TShortText& field);

@@ -61,15 +61,9 @@ std::optional<std::int64_t> HoursOption(const QString& text, double least, doubl
     return std::llround(hours * 3600);
 }
 
-// A pair name reduced as data file names are made: letters, digits and "_", upper case.
+// A pair name reduced as data file names are made, in either case: "eurusd" and "EUR/USD" are one pair.
 QString PairKey(const QString& name) {
-    QString key;
-    for (const QChar c : name.toUpper()) {
-        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') {
-            key += c;
-        }
-    }
-    return key;
+    return CurrencyFileBaseName(name).toUpper();
 }
 
 std::optional<QString> KnownPair(const QString& name) {
