@@ -189,21 +189,6 @@ QString AsText(const TFieldValue& value) {
 
 } // namespace
 
-QString ShortTextString(const TShortText& field) {
-    const std::optional<std::string_view> text = ReadShortText(field);
-    return text ? QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size())) : QString();
-}
-
-double AsDouble(const TFieldValue& value) {
-    if (const double* number = std::get_if<double>(&value)) {
-        return *number;
-    }
-    if (const qint64* integer = std::get_if<qint64>(&value)) {
-        return static_cast<double>(*integer);
-    }
-    return 0.0;
-}
-
 QString CurrencyFileBaseName(const QString& name) {
     QString kept;
     for (const QChar c : name) {
@@ -217,13 +202,6 @@ QString CurrencyFileBaseName(const QString& name) {
 
 QString CurrencyFilePath(const QString& name) {
     return DataFilePath(CurrencyFileBaseName(name) + QStringLiteral(".kvt"));
-}
-
-void DefineSignalColumns(TMemTable& table) {
-    table.ClearFields();
-    for (const TSignalColumn& column : SignalColumns) {
-        table.AddField(SignalFieldDef(column));
-    }
 }
 
 void PrepareSignalTable(TMemTable& table, const QString& path) {

@@ -25,15 +25,6 @@ QString CurrencyFilePath(const QString& name);
 // The data file's name without folder and extension: the name's letters, digits and "_", case kept.
 QString CurrencyFileBaseName(const QString& name);
 
-// A record's short text (pair name or time) as the table holds it; empty where its length byte is invalid.
-QString ShortTextString(const TShortText& field);
-
-// A price or day cell as a number: a file may carry a whole number, and an empty value counts as 0.
-double AsDouble(const TFieldValue& value);
-
-// Defines the program's 14 columns (SignalColumns) on a closed table.
-void DefineSignalColumns(TMemTable& table);
-
 // Gives a closed table the program's columns, its data file path and the file buffer, and opens it empty.
 void PrepareSignalTable(TMemTable& table, const QString& path);
 

@@ -1,19 +1,20 @@
 #pragma once
 
 // What the browse window's chart draws of a pair's history: one point per row, from the oldest row to the
-// newest, with the row's current, highest and lowest price and its date as the label.
+// newest, with the row's prices of the columns the chart draws (ChartLineColumns) and its date as the label.
+
+#include "uSignalColumns.h"
 
 #include <QString>
 
+#include <array>
 #include <vector>
 
 class TMemTable;
 
 struct TChartPoint {
-    double Current = 0.0;
-    double Highest = 0.0;
-    double Lowest = 0.0;
-    QString Label; // the row's DATE as the table shows it; rows of one day share theirs
+    std::array<double, ChartLineCount> Prices{}; // in the order of ChartLineColumns
+    QString Label;                               // the row's DATE as the table shows it; rows of one day share theirs
 };
 
 // Appends the points of table's rows to points, oldest row first. The rows are walked with the table's display

@@ -2,7 +2,6 @@
 
 #include "TIniFile.h"
 #include "TSignalRec.h"
-#include "uDM.h"
 #include "uDisplayFormat.h"
 #include "uSignalColumns.h"
 
@@ -15,20 +14,10 @@
 
 namespace {
 
-struct TLastInputKey {
-    const char* Key;
-    TSignalColumnId Column;
-};
-
-// In the order they are written.
-constexpr std::array<TLastInputKey, 6> LastInputKeys{{
-    {"HIGH24", TSignalColumnId::Highest},
-    {"CURRENT", TSignalColumnId::Current},
-    {"LOW24", TSignalColumnId::Lowest},
-    {"PRICE24", TSignalColumnId::Price24},
-    {"PRICE48", TSignalColumnId::Price48},
-    {"PRICE64", TSignalColumnId::Price64},
-}};
+// The columns the file holds, in the order they are written; their keys come with the columns.
+constexpr std::array<TSignalColumnId, 6> LastInputColumns{TSignalColumnId::Highest, TSignalColumnId::Current,
+                                                          TSignalColumnId::Lowest,  TSignalColumnId::Price24,
+                                                          TSignalColumnId::Price48, TSignalColumnId::Price64};
 
 } // namespace
 
@@ -49,8 +38,9 @@ void WriteLastInputFile(const TSignalRec& entered) {
     }
     const QChar decimal = SystemNumberSeparators().Decimal;
     QList<std::pair<QString, QString>> values;
-    for (const TLastInputKey& key : LastInputKeys) {
-        values.append({QString::fromLatin1(key.Key), FloatToStr(entered.*SignalColumn(key.Column).Number, decimal)});
+    for (const TSignalColumnId id : LastInputColumns) {
+        const TSignalColumn& column = SignalColumn(id);
+        values.append({QString::fromLatin1(column.LastInputKey), FloatToStr(entered.*column.Number, decimal)});
     }
     TIniFile(path).WriteStrings(section, values);
 }

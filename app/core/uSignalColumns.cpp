@@ -1,6 +1,8 @@
 #include "uSignalColumns.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 QStringList SignalColumnNames() {
     QStringList names;
@@ -15,4 +17,26 @@ QString PriceDisplayFormat(int decimals) {
         return {};
     }
     return QStringLiteral("###,##0.0000").left(std::min(decimals, 4) + 8);
+}
+
+QString ShortTextString(const TShortText& field) {
+    const std::optional<std::string_view> text = ReadShortText(field);
+    return text ? QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size())) : QString();
+}
+
+double AsDouble(const TFieldValue& value) {
+    if (const double* number = std::get_if<double>(&value)) {
+        return *number;
+    }
+    if (const qint64* integer = std::get_if<qint64>(&value)) {
+        return static_cast<double>(*integer);
+    }
+    return 0.0;
+}
+
+void DefineSignalColumns(TMemTable& table) {
+    table.ClearFields();
+    for (const TSignalColumn& column : SignalColumns) {
+        table.AddField(SignalFieldDef(column));
+    }
 }

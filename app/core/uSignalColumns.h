@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <Qt>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -58,6 +59,12 @@ struct TGridLook {
     std::optional<TRgb> TextColour; // none: the normal text colour
 };
 
+// A price's line in the browse window's chart.
+struct TChartLine {
+    const char* Title; // in the chart's legend
+    TRgb Colour;
+};
+
 struct TSignalColumn {
     TSignalColumnId Id;
     const char* Name; // in the table and its file
@@ -67,8 +74,10 @@ struct TSignalColumn {
     // The record's day count (DATE) or price; TIME holds the record's Time text instead.
     double TSignalRec::*Number;
     TGridLook Grid;
-    const char* ReportLabel; // what the report writes before the value; empty where it writes none
-    const char* CsvName;     // sigtool's CSV header
+    const char* ReportLabel;         // what the report writes before the value; empty where it writes none
+    const char* CsvName;             // sigtool's CSV header
+    std::optional<TChartLine> Chart; // none: the chart does not draw the column
+    const char* LastInputKey;        // its key in the last-input file; empty where it is not written there
 };
 
 // The edit mask of TIME: an optional first hour place, the time separator, required minute places.
@@ -90,8 +99,10 @@ constexpr TGridLook Stressed(const char* title, TRgb background, std::optional<T
 }
 
 constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, TGridLook look,
-                              const char* reportLabel, const char* csvName) {
-    return {id, name, TFieldType::Float, 0, TColumnFormat::Price, field, look, reportLabel, csvName};
+                              const char* reportLabel, const char* csvName,
+                              std::optional<TChartLine> chart = std::nullopt, const char* lastInputKey = "") {
+    return {id,   name,        TFieldType::Float, 0,     TColumnFormat::Price, field,
+            look, reportLabel, csvName,           chart, lastInputKey};
 }
 
 } // namespace signal_columns_detail
@@ -108,7 +119,9 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          &TSignalRec::Date,
          {"Date", 88, Qt::AlignLeft, true, Lime, false, Black},
          "",
-         "date"},
+         "date",
+         std::nullopt,
+         ""},
         {Id::Time,
          "TIME",
          TFieldType::String,
@@ -117,19 +130,21 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          nullptr,
          {"Time", 40, Qt::AlignLeft, false, std::nullopt, false, std::nullopt},
          "",
-         "time"},
+         "time",
+         std::nullopt,
+         ""},
         Price(Id::Current, "CURRENT", &TSignalRec::Current, Stressed("Current price", Yellow),
-              "Current price ...................... ", "current"),
+              "Current price ...................... ", "current", TChartLine{"Current", {255, 255, 0}}, "CURRENT"),
         Price(Id::Highest, "HIGHEST", &TSignalRec::Highest, Plain("Highest (24hrs)"),
-              "Highest price within last 24 hours . ", "highest"),
+              "Highest price within last 24 hours . ", "highest", TChartLine{"Highest (24hrs)", {255, 0, 0}}, "HIGH24"),
         Price(Id::Lowest, "LOWEST", &TSignalRec::Lowest, Plain("Lowest (24hrs)"),
-              "Lowest price within last 24 hours .. ", "lowest"),
+              "Lowest price within last 24 hours .. ", "lowest", TChartLine{"Lowest (24hrs)", {0, 128, 0}}, "LOW24"),
         Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, Plain("24 hrs. ago"),
-              "Price exactly 24 hours ago ......... ", "price24"),
+              "Price exactly 24 hours ago ......... ", "price24", std::nullopt, "PRICE24"),
         Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, Plain("48 hrs. ago"),
-              "Price exactly 48 hours ago ......... ", "price48"),
+              "Price exactly 48 hours ago ......... ", "price48", std::nullopt, "PRICE48"),
         Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, Plain("72 hrs. ago"),
-              "Price exactly 72 hours ago.......... ", "price72"),
+              "Price exactly 72 hours ago.......... ", "price72", std::nullopt, "PRICE64"),
         Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig"),
         Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop"),
         Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, Plain("Buy LIMIT"), "Limit: ", "buy_limit"),
@@ -148,6 +163,20 @@ inline constexpr std::span<const TSignalColumn> SignalPriceColumns =
     std::span<const TSignalColumn>(SignalColumns).subspan(static_cast<std::size_t>(TSignalColumnId::Current));
 inline constexpr std::span<const TSignalColumn> SignalInputColumns = SignalPriceColumns.first(6);
 
+// The columns the chart draws, one line each, in column order.
+inline constexpr std::size_t ChartLineCount = static_cast<std::size_t>(
+    std::ranges::count_if(SignalColumns, [](const TSignalColumn& c) { return c.Chart.has_value(); }));
+inline constexpr std::array<TSignalColumnId, ChartLineCount> ChartLineColumns = [] {
+    std::array<TSignalColumnId, ChartLineCount> ids{};
+    std::size_t next = 0;
+    for (const TSignalColumn& column : SignalColumns) {
+        if (column.Chart) {
+            ids[next++] = column.Id;
+        }
+    }
+    return ids;
+}();
+
 // The table column of column: every column of a pair's history is required.
 inline TFieldDef SignalFieldDef(const TSignalColumn& column) {
     return {.Name = QString::fromLatin1(column.Name), .Type = column.Type, .Size = column.Size, .Required = true};
@@ -158,9 +187,18 @@ inline QString ColumnName(TSignalColumnId id) {
     return QString::fromLatin1(SignalColumn(id).Name);
 }
 
+// Defines the 14 columns on a closed table.
+void DefineSignalColumns(TMemTable& table);
+
 // The names of the 14 columns in column order.
 QStringList SignalColumnNames();
 
 // The display format of the price columns for a pair's decimals: never more than four decimals, also for an
 // engine that answers an absurd number; empty (the default number display) for 0 or fewer.
 QString PriceDisplayFormat(int decimals);
+
+// A record's short text (pair name or time) as the table holds it; empty where its length byte is invalid.
+QString ShortTextString(const TShortText& field);
+
+// A price or day cell as a number: a file may carry a whole number, and an empty value counts as 0.
+double AsDouble(const TFieldValue& value);

@@ -111,16 +111,11 @@ TPairChart::TPairChart(QWidget* parent) : QChartView(new QChart(), parent) {
     chart->addAxis(FAxisX, Qt::AlignBottom);
     chart->addAxis(FAxisY, Qt::AlignLeft);
 
-    const struct {
-        const char* Title;
-        QColor Color;
-    } series[] = {{"Current", QColor(255, 255, 0)},
-                  {"Highest (24hrs)", QColor(255, 0, 0)},
-                  {"Lowest (24hrs)", QColor(0, 128, 0)}};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < ChartLineCount; ++i) {
+        const TChartLine& line = *SignalColumn(ChartLineColumns[i]).Chart;
         FSeries[i] = new QLineSeries();
-        FSeries[i]->setName(QString::fromLatin1(series[i].Title));
-        QPen pen(series[i].Color, SeriesLineWidth);
+        FSeries[i]->setName(QString::fromLatin1(line.Title));
+        QPen pen(QColor(line.Colour.Red, line.Colour.Green, line.Colour.Blue), SeriesLineWidth);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         FSeries[i]->setPen(pen);
@@ -161,14 +156,14 @@ void TPairChart::SetDecimals(int decimals) {
 void TPairChart::SetPoints(const std::vector<TChartPoint>& points) {
     FLabels.clear();
     FHasPrices = false;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < ChartLineCount; ++i) {
         // A price that is no number or lies beyond what the axis can place (from a damaged file) is left out
         // of its line rather than spoil the axis.
         QList<QPointF> placed;
         placed.reserve(static_cast<qsizetype>(points.size()));
         for (std::size_t x = 0; x < points.size(); ++x) {
             const TChartPoint& point = points[x];
-            const double price = i == 0 ? point.Current : (i == 1 ? point.Highest : point.Lowest);
+            const double price = point.Prices[i];
             if (IsPlottable(price)) {
                 placed.append(QPointF(static_cast<qreal>(x), price));
                 FLow = FHasPrices ? std::min(FLow, price) : price;

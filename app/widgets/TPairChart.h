@@ -14,6 +14,8 @@
 #include <QPointF>
 #include <QStringList>
 
+#include <array>
+
 #include <vector>
 
 class QCategoryAxis;
@@ -78,7 +80,7 @@ private:
     void UpdateDateLabels();
     void UpdatePriceAxis();
 
-    QLineSeries* FSeries[3] = {};
+    std::array<QLineSeries*, ChartLineCount> FSeries{};
     QCategoryAxis* FAxisX = nullptr;
     QCategoryAxis* FAxisY = nullptr;
     QGraphicsPolygonItem* FWalls[2] = {}; // left and bottom

@@ -49,9 +49,9 @@ TEST(ChartData, PointsRunFromTheOldestRowToTheNewestAndTheCursorStays) {
     ASSERT_EQ(points.size(), 4u);
     const double expectedCurrent[] = {1.2, 1.3, 1.5, 1.6};
     for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(points[i].Current, expectedCurrent[i]) << i;
-        EXPECT_EQ(points[i].Highest, expectedCurrent[i] + 0.1) << i;
-        EXPECT_EQ(points[i].Lowest, expectedCurrent[i] - 0.1) << i;
+        EXPECT_EQ(points[i].Prices[0], expectedCurrent[i]) << i;
+        EXPECT_EQ(points[i].Prices[1], expectedCurrent[i] + 0.1) << i;
+        EXPECT_EQ(points[i].Prices[2], expectedCurrent[i] - 0.1) << i;
     }
     EXPECT_EQ(points[0].Label, QLocale::c().toString(QDate(2002, 8, 2), QLocale::ShortFormat));
     EXPECT_EQ(points[2].Label, points[3].Label) << "rows of one day share their date";
