@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "uDM.h"
+#include "uProduct.h"
 #include "uSigTool.h"
 
 #include <gtest/gtest.h>
@@ -636,7 +637,7 @@ TEST(SigToolOptions, HelpAndVersion) {
     EXPECT_NE(help.Out.find("\".\" as the decimal point"), std::string::npos) << help.Out;
     const TRun version = RunTool({QStringLiteral("--version")});
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, "sigtool " TALVERO_VERSION "\n");
+    EXPECT_EQ(version.Out, "sigtool " + std::string(ProductVersion) + "\n");
     const TRun trackHelp = RunTool({QStringLiteral("track"), QStringLiteral("--help")});
     EXPECT_EQ(trackHelp.Status, 0);
     EXPECT_NE(trackHelp.Out.find("--expire HOURS"), std::string::npos);

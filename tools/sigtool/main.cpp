@@ -1,3 +1,4 @@
+#include "uProduct.h"
 #include "uSigTool.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,6 @@ int main(int argc, char** argv) {
     // through it, so they stay the same in every locale.
     const QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sigtool"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TALVERO_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProductVersion));
     return RunSigTool(QCoreApplication::arguments().mid(1), stdout, stderr);
 }

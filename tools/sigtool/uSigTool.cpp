@@ -6,6 +6,7 @@
 #include "uDataFile.h"
 #include "uDayCount.h"
 #include "uForexAPI.h"
+#include "uProduct.h"
 #include "uTrackCommand.h"
 
 #include <QCommandLineParser>
@@ -440,7 +441,7 @@ int RunToolOption(const QStringList& args, std::FILE* out, std::FILE* err) {
         return 0;
     }
     if (parser.isSet(version)) {
-        PrintLine(out, QStringLiteral("sigtool ") + QLatin1String(TALVERO_VERSION));
+        PrintLine(out, QStringLiteral("sigtool ") + QLatin1String(ProductVersion));
         return 0;
     }
     // A lone "-" is no option: a command sigtool does not know.
