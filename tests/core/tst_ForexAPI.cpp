@@ -132,10 +132,13 @@ TEST(ForexAPI, OpenAppFileOpensOnlyExistingFiles) {
     }
 }
 
-TEST(ForexAPI, ShowErrorPrefixesTheMessage) {
+// A failure reads with the program's error prefix; a notice (an operation that went through) without it.
+TEST(ForexAPI, ReportedFailureIsPrefixedAndNoticeIsNot) {
     TProgramFolder folder;
-    ShowError(TFailure(QStringLiteral("Stream read error")));
-    EXPECT_EQ(folder.Errors, QStringList{QStringLiteral("TALVERO error! Stream read error")});
+    ReportFailure(TFailure(QStringLiteral("Stream read error")).Message());
+    Report({TReportKind::Notice, QStringLiteral("A copy is kept.")});
+    EXPECT_EQ(folder.Errors,
+              (QStringList{QStringLiteral("TALVERO error! Stream read error"), QStringLiteral("A copy is kept.")}));
 }
 
 } // namespace
