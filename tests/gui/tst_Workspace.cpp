@@ -18,7 +18,9 @@
 #include "uDM.h"
 #include "uDataFile.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uImageList.h"
+#include "uMessageBox.h"
 #include "uPairWindowEvent.h"
 #include "uSignalColumns.h"
 
@@ -50,6 +52,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -568,6 +571,39 @@ private slots:
         }
         QCOMPARE(stacked.back()->geometry().bottomRight(), area.bottomRight());
         QCOMPARE(program.Main->MdiArea()->activeSubWindow(), stacked.back());
+    }
+
+    // Each kind of message has its own box, whoever raises it: the core's reports as the desktop's services show
+    // them, a handler's failure, and a typed value that is no valid input (with the beep).
+    void eachKindOfMessageHasItsOwnBox() {
+        TBoxRecorder boxes;
+        const TServicesScope desktop([](TServices& services) { services.Report = DesktopServices().Report; });
+        Report({TReportKind::Failure, QStringLiteral("Stream read error")});
+        Report({TReportKind::Notice, QStringLiteral("A copy is kept.")});
+        RunGuarded([] { throw TFailure(QStringLiteral("Cannot create file")); });
+        RunGuarded([] { throw std::bad_alloc(); });
+        PresentInvalidInput(nullptr);
+
+        using enum TMessageKind;
+        using enum TMessageButton;
+        const QList<TMessageRequest> expected{
+            {Error, QStringLiteral("Error"), QStringLiteral("TALVERO error! Stream read error"), {Cancel}},
+            {Information, QStringLiteral("TALVERO"), QStringLiteral("A copy is kept."), {Ok}},
+            {Error, QStringLiteral("Error"), QStringLiteral("Cannot create file"), {Ok}},
+            {Error, QStringLiteral("Error"), QStringLiteral("Out of memory"), {Ok}},
+            {Error,
+             QStringLiteral("TALVERO"),
+             QStringLiteral("Invalid input value.  Use escape key to abandon changes"),
+             {Ok}},
+        };
+        QCOMPARE(boxes.Messages.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(boxes.Messages[i].Kind, expected[i].Kind);
+            QCOMPARE(boxes.Messages[i].Title, expected[i].Title);
+            QCOMPARE(boxes.Messages[i].Text, expected[i].Text);
+            QCOMPARE(boxes.Messages[i].Buttons, expected[i].Buttons);
+        }
+        QCOMPARE(boxes.Beeps, 1);
     }
 
     void failingStoreIsShownInTheErrorBoxAndTheWindowGoesOn() {
