@@ -54,8 +54,6 @@ QString ExecutablePath() {
 #endif
 }
 
-} // namespace
-
 QString WithTrailingSeparator(QString dir) {
     dir = QDir::toNativeSeparators(dir);
     if (!dir.endsWith(PathSeparator)) {
@@ -63,6 +61,8 @@ QString WithTrailingSeparator(QString dir) {
     }
     return dir;
 }
+
+} // namespace
 
 QString ProgramDirectory() {
     if (const QString& given = Services().ProgramDirectory; !given.isEmpty()) {

@@ -34,9 +34,6 @@ inline constexpr QChar PathSeparator = u'/';
 // The program's folder (Services().ProgramDirectory, else the executable's), with its trailing separator.
 QString ProgramDirectory();
 
-// dir with the platform's separators and one trailing separator.
-QString WithTrailingSeparator(QString dir);
-
 // Whether the program can create files in dir: the permission check, then a probe file created and removed,
 // since permissions alone do not tell for every file system.
 bool DirectoryWritable(const QString& dir);
