@@ -1,20 +1,13 @@
 #include "TApplication.h"
 
-#include "TDocumentView.h"
 #include "TFailure.h"
-#include "uForexAPI.h"
 #include "uHandlerGuard.h"
-#include "uMessageBox.h"
-#include "uPlatform.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QFont>
 #include <QIconEngine>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QToolTip>
-#include <QUrl>
 
 namespace {
 
@@ -119,21 +112,4 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowHandlerFailure(QString::fromLocal8Bit(error.what()));
     }
     return false;
-}
-
-void TApplication::InstallPlatformServices() {
-    platform::SetShellOpenHandler([](const QString& target) {
-        const bool isFile = QFileInfo(target).isAbsolute();
-        const bool opened = QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(target) : QUrl(target));
-        // A bare window manager may have nothing that opens files (no xdg-open): the read-me, plain text,
-        // then shows in the program's own viewer rather than not at all.
-        if (!opened && isFile && target.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
-            TDocumentView::ShowDocument(target);
-        }
-    });
-    platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
-    SetErrorSink([](const QString& text) {
-        ShowMessageBox(QApplication::activeWindow(),
-                       {TMessageKind::Error, QStringLiteral("Error"), text, {TMessageButton::Cancel}});
-    });
 }

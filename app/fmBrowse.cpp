@@ -501,10 +501,10 @@ void TfBrowse::ToolDeleteClick() {
         return;
     }
     ActivateChild(this);
-    const TMessageButton answer = ShowMessageBox(this, {TMessageKind::Warning,
-                                                        QStringLiteral("Warning"),
-                                                        QStringLiteral("Delete record! Are you sure?"),
-                                                        {TMessageButton::Yes, TMessageButton::No}});
+    const TMessageButton answer = AskUser(this, {TMessageKind::Warning,
+                                                 QStringLiteral("Warning"),
+                                                 QStringLiteral("Delete record! Are you sure?"),
+                                                 {TMessageButton::Yes, TMessageButton::No}});
     if (answer != TMessageButton::Yes) {
         return;
     }

@@ -96,11 +96,6 @@ private:
     QList<QPushButton*> FButtons;
 };
 
-int& TickInterval() {
-    static int interval = 1000;
-    return interval;
-}
-
 // The columns of the dialog's price edits (FPriceEdits), in the order of showing, collecting and clearing.
 constexpr std::array<TSignalColumnId, 12> PriceEditColumns = {
     TSignalColumnId::BuyLimit, TSignalColumnId::BuySig,   TSignalColumnId::BuyStop, TSignalColumnId::SellLimit,
@@ -191,10 +186,6 @@ bool ShowGenerator(TSignalRec& rec) {
         dialog.UpdateButtons();
     }
     return dialog.exec() == QDialog::Accepted;
-}
-
-void TfInput::SetTickInterval(int milliseconds) {
-    TickInterval() = milliseconds;
 }
 
 TfInput::TfInput(TSignalRec& rec, QWidget* parent) : QDialog(parent), FRec(rec) {
@@ -596,7 +587,7 @@ void TfInput::RunComputing() {
     Computing->raise();
     Animate->Start();
     FCountdown = WaitTicks;
-    Timer->start(TickInterval());
+    Timer->start(Services().TickInterval);
     Progress->setRange(0, FCountdown);
     Progress->setValue(0);
     while (FCountdown > 0) {
@@ -607,7 +598,7 @@ void TfInput::RunComputing() {
 void TfInput::TimerTimer() {
     --FCountdown;
     if (FCountdown > 0) {
-        Timer->start(TickInterval());
+        Timer->start(Services().TickInterval);
     }
     if (Progress->value() < Progress->maximum()) {
         Progress->setValue(Progress->value() + 1);
@@ -623,12 +614,7 @@ void TfInput::WriteLastInput() {
     try {
         WriteLastInputFile(entered);
     } catch (const TFailure& failure) {
-        TMessageRequest request;
-        request.Kind = TMessageKind::Error;
-        request.Title = QStringLiteral("Error");
-        request.Text = failure.Message();
-        request.Buttons = {TMessageButton::Ok};
-        ShowMessageBox(this, request);
+        PresentHandlerFailure(this, failure.Message());
     }
 }
 

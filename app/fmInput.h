@@ -59,9 +59,6 @@ public:
     // its cause, passes through here and writes the last-input file.
     void done(int r) override;
 
-    // Tests only: the length of one tick of the computing wait. The program always waits 12 ticks of 1000 ms.
-    static void SetTickInterval(int milliseconds);
-
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

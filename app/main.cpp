@@ -1,10 +1,7 @@
-// The program unit: the application, the data module with the shared pictures, the main window, the loop.
+// The program unit: the application, the program started with the desktop's services, the loop.
 
 #include "TApplication.h"
-#include "fmMain.h"
-#include "uDM.h"
-#include "uForexAPI.h"
-#include "uImageList.h"
+#include "uProgram.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +31,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     TApplication application(argc, argv);
-    TApplication::InstallPlatformServices();
-    ChooseDataFolder(); // next to the program, or the user's data folder when the program's is read-only
-    Tdm dm;
-    const TImageList images;
-    TfMain fMain(dm, images);
-    fMain.show();
+    const std::unique_ptr<TRunningProgram> program = StartProgram(DesktopServices());
     return application.exec();
 }

@@ -6,6 +6,7 @@
 #include "uDayCount.h"
 #include "uForexAPI.h"
 #include "uSaveFile.h"
+#include "uServices.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,24 +21,25 @@ namespace {
 const QString DateColumn = ColumnName(TSignalColumnId::Date);
 const QString TimeColumn = ColumnName(TSignalColumnId::Time);
 
-// Runs one table operation: a failure is shown and becomes false; nothing done before it is undone.
-template <typename TOperation> bool Guarded(TOperation&& operation) {
+// Runs one table operation: a failure is reported (ReportFailure) and becomes false; nothing done before it
+// is undone.
+template <typename TOperation> bool RunReporting(TOperation&& operation) {
     try {
         operation();
         return true;
     } catch (const TFailure& failure) {
-        ShowError(failure);
+        ReportFailure(failure.Message());
     } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
+        ReportFailure(QString::fromLocal8Bit(error.what()));
     }
     return false;
 }
 
-// As Guarded, for an operation that edits a row of table. A row whose post failed is not left in edit: the
+// As RunReporting, for an operation that edits a row of table. A row whose post failed is not left in edit: the
 // table would try to post it again before every later store and update and fail each of them the same way,
 // and a delete would only drop the pending row while reporting success.
-template <typename TOperation> bool GuardedEdit(TMemTable& table, TOperation&& operation) {
-    if (Guarded(std::forward<TOperation>(operation))) {
+template <typename TOperation> bool RunReportingEdit(TMemTable& table, TOperation&& operation) {
+    if (RunReporting(std::forward<TOperation>(operation))) {
         return true;
     }
     table.Cancel();
@@ -165,7 +167,7 @@ bool SyncSignalTable(TMemTable& table) {
 // The one sequence of every rewrite of the pair's file: takes the pair's lock, brings the table up to date,
 // applies change (told whether the table was read again), keeps a copy of a file not read whole, writes the
 // file and remembers its state, and lets the lock go. A kept copy is told once the lock is released, so that
-// no writer waits for the message box.
+// no writer waits for the message box. The copy is a notice: the change itself went through.
 template <typename TChange> void RewriteSignalFile(TMemTable& table, TChange&& change) {
     QString copy;
     {
@@ -174,9 +176,10 @@ template <typename TChange> void RewriteSignalFile(TMemTable& table, TChange&& c
         copy = WriteSignalTable(table);
     }
     if (!copy.isEmpty()) {
-        ShowError(QStringLiteral("The data file \"%1\" could not be read whole; a copy of it as it was is kept as "
-                                 "\"%2\".")
-                      .arg(MessagePath(table.PersistentFile), MessagePath(copy)));
+        Report({TReportKind::Notice,
+                QStringLiteral("The data file \"%1\" could not be read whole; a copy of it as it was is kept as "
+                               "\"%2\".")
+                    .arg(MessagePath(table.PersistentFile), MessagePath(copy))});
     }
 }
 
@@ -249,7 +252,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {}
 
 TMemTable* Tdm::OpenCurrencyTable(const QString& name) {
     auto* table = new TMemTable(this);
-    Guarded([&] {
+    RunReporting([&] {
         table->Tag = GetCurrencyDecimals(name);
         PrepareSignalTable(*table, CurrencyFilePath(name));
         LoadSignalTable(*table);
@@ -264,14 +267,14 @@ void Tdm::CloseCurrencyTable(TMemTable* table) {
 }
 
 bool Tdm::StoreRecord(TMemTable& table, const TSignalRec& r) {
-    return GuardedEdit(table, [&] {
+    return RunReportingEdit(table, [&] {
         RewriteSignalFile(table, [&](bool) { PlaceRecord(table, r, LocalDayNumber()); });
         table.Locate(KeyColumns, RowKey(r)); // the stored row becomes current unless the prune took it
     });
 }
 
 bool Tdm::UpdateCurrentRecord(TMemTable& table, const TSignalRec& r) {
-    return GuardedEdit(table, [&] {
+    return RunReportingEdit(table, [&] {
         const bool chosenRow = !table.IsEmpty();
         const std::vector<TFieldValue> chosen = CurrentRowKey(table);
         bool reread = false;
@@ -293,7 +296,7 @@ bool Tdm::UpdateCurrentRecord(TMemTable& table, const TSignalRec& r) {
 }
 
 bool Tdm::DeleteCurrentRecord(TMemTable& table) {
-    return Guarded([&] {
+    return RunReporting([&] {
         if (table.IsEmpty()) {
             table.Delete(); // fails: there is no row to delete
         }
@@ -312,7 +315,7 @@ bool Tdm::DeleteCurrentRecord(TMemTable& table) {
 }
 
 bool Tdm::ReadCurrentRecord(TMemTable& table, TSignalRec& r, const QString& name) {
-    return Guarded([&] {
+    return RunReporting([&] {
         r.Date = std::trunc(AsDouble(table.Value(DateColumn)));
         WriteShortText(r.Time, AsText(table.Value(TimeColumn)).toLatin1().toStdString());
         WriteShortText(r.Currency, name.left(8).toLatin1().toStdString());

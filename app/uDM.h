@@ -2,7 +2,7 @@
 
 // The data module: one ordered table of at most 128 signal records per opened currency pair, and the
 // operations the windows use on it. Every change rewrites the pair's data file at once; every operation runs
-// under one guard that shows a failure with ShowError and answers false.
+// under one guard that reports a failure (ReportFailure) for the windows to show and answers false.
 
 #include "TMemTable.h"
 #include "TSignalRec.h"

@@ -5,16 +5,7 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace {
-
-TErrorSink& ErrorSink() {
-    static TErrorSink sink = [](const QString& text) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-    };
-    return sink;
-}
 
 bool FileExists(const QString& path) {
     const QFileInfo info(path);
@@ -56,11 +47,11 @@ QString DataFilePath(const QString& name) {
     return JoinAppPath(platform::DataDirectory(), name, platform::PathSeparator);
 }
 
-void ChooseDataFolder(const platform::TWritableProbe& writable) {
-    const QString failure = platform::ChooseDataDirectory(writable);
-    if (!failure.isEmpty()) {
-        ShowError(failure);
-    }
+QString ChooseDataFolder(TServices& services, const platform::TWritableProbe& writable) {
+    const TServicesScope asked(services); // the program's folder as these services name it
+    platform::TDataDirectoryChoice choice = platform::ChooseDataDirectory(writable);
+    services.DataDirectory = std::move(choice.Directory);
+    return choice.Failure;
 }
 
 bool EngineExists() {
@@ -119,18 +110,4 @@ void OpenAppFile(const QString& name) {
     } else {
         platform::ShellOpen(path);
     }
-}
-
-void ShowError(const QString& message) {
-    if (ErrorSink()) {
-        ErrorSink()(QString::fromLatin1(ErrorPrefix) + message);
-    }
-}
-
-void ShowError(const TFailure& failure) {
-    ShowError(failure.Message());
-}
-
-void SetErrorSink(TErrorSink sink) {
-    ErrorSink() = std::move(sink);
 }

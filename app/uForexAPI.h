@@ -1,17 +1,17 @@
 #pragma once
 
 // The program's only link to the engine library, and the routines the whole program shares: the fixed list
-// of currency pairs, files next to the program, and the common error message. The engine is loaded for the
+// of currency pairs, files next to the program and the choice of the data folder. The engine is loaded for the
 // length of one call and unloaded before the call returns; no handle or result is kept.
 
 #include "TFailure.h"
 #include "uPlatform.h"
+#include "uServices.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 
 struct TSignalRec;
 
@@ -23,8 +23,10 @@ QString AppFilePath(const QString& name);
 // (platform::DataDirectory), joined as AppFilePath joins.
 QString DataFilePath(const QString& name);
 
-// Chooses the data folder, once at start; a data folder that cannot be created is shown with ShowError.
-void ChooseDataFolder(const platform::TWritableProbe& writable = platform::DirectoryWritable);
+// Chooses the data folder into services, once at start (platform::ChooseDataDirectory, asked with services in
+// use). Returns the failure's text when the data folder cannot be created, else empty; showing it is the
+// caller's.
+QString ChooseDataFolder(TServices& services, const platform::TWritableProbe& writable = platform::DirectoryWritable);
 
 // The rule behind AppFilePath, on a given directory and separator.
 QString JoinAppPath(const QString& directory, const QString& name, QChar separator);
@@ -55,14 +57,3 @@ void OpenAppFile(const QString& name);
 // Whether name is one of the program's help documents: plain text under a ".hlp" name. A desktop types that
 // name as Windows Help, which no program on a Linux desktop opens, so the shell cannot be asked to show them.
 bool IsHelpDocument(const QString& name);
-
-// Shows "TALVERO error! " followed by the failure's message through the error sink.
-void ShowError(const TFailure& failure);
-void ShowError(const QString& message);
-
-// Where ShowError's text goes: the windowed program shows an error box; by default it goes to stderr.
-using TErrorSink = std::function<void(const QString& text)>;
-void SetErrorSink(TErrorSink sink);
-
-// The prefix of every error text.
-inline constexpr char ErrorPrefix[] = "TALVERO error! ";

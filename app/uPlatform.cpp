@@ -1,5 +1,7 @@
 #include "uPlatform.h"
 
+#include "uServices.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,17 +29,6 @@
 namespace platform {
 namespace {
 
-QString& ProgramDirectoryOverride() {
-    static QString dir;
-    return dir;
-}
-
-// The user's data folder once ChooseDataDirectory has chosen it; empty while the program writes next to itself.
-QString& ChosenDataDirectory() {
-    static QString dir;
-    return dir;
-}
-
 // Creates dir with its parents; the failure's text, or empty.
 QString CreateDirectory(const QString& dir) {
     std::error_code error;
@@ -48,16 +39,6 @@ QString CreateDirectory(const QString& dir) {
                  error ? QString::fromLocal8Bit(error.message().c_str()) : QStringLiteral("It is no folder."));
     }
     return {};
-}
-
-TShellOpenHandler& ShellHandler() {
-    static TShellOpenHandler handler;
-    return handler;
-}
-
-TDocumentViewHandler& DocumentHandler() {
-    static TDocumentViewHandler handler;
-    return handler;
 }
 
 QString ExecutablePath() {
@@ -84,15 +65,11 @@ QString WithTrailingSeparator(QString dir) {
 } // namespace
 
 QString ProgramDirectory() {
-    if (!ProgramDirectoryOverride().isEmpty()) {
-        return ProgramDirectoryOverride();
+    if (const QString& given = Services().ProgramDirectory; !given.isEmpty()) {
+        return WithTrailingSeparator(given);
     }
     static const QString dir = WithTrailingSeparator(QFileInfo(ExecutablePath()).absolutePath());
     return dir;
-}
-
-void SetProgramDirectory(const QString& dir) {
-    ProgramDirectoryOverride() = dir.isEmpty() ? QString() : WithTrailingSeparator(dir);
 }
 
 bool DirectoryWritable(const QString& dir) {
@@ -105,32 +82,27 @@ bool DirectoryWritable(const QString& dir) {
 }
 
 QString DataDirectory() {
-    const QString& chosen = ChosenDataDirectory();
+    const QString& chosen = Services().DataDirectory;
     if (chosen.isEmpty()) {
         return ProgramDirectory();
     }
     if (!QFileInfo(chosen).isDir()) {
         CreateDirectory(chosen); // a failure shows when the file in it cannot be created
     }
-    return chosen;
+    return WithTrailingSeparator(chosen);
 }
 
-QString ChooseDataDirectory(const TWritableProbe& writable) {
-    ChosenDataDirectory().clear();
+TDataDirectoryChoice ChooseDataDirectory(const TWritableProbe& writable) {
     if (writable(ProgramDirectory())) {
         return {};
     }
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty()) {
-        return QStringLiteral("The program's folder \"%1\" is read-only and there is no data folder for the user.")
-            .arg(QDir::toNativeSeparators(ProgramDirectory()));
+        return {.Failure =
+                    QStringLiteral("The program's folder \"%1\" is read-only and there is no data folder for the user.")
+                        .arg(QDir::toNativeSeparators(ProgramDirectory()))};
     }
-    ChosenDataDirectory() = WithTrailingSeparator(dir);
-    return CreateDirectory(dir);
-}
-
-void ResetDataDirectory() {
-    ChosenDataDirectory().clear();
+    return {.Directory = WithTrailingSeparator(dir), .Failure = CreateDirectory(dir)};
 }
 
 TDynamicLibrary::TDynamicLibrary(const QString& path) {
@@ -180,28 +152,20 @@ void TDynamicLibrary::Unload() {
     FHandle = nullptr;
 }
 
-void SetShellOpenHandler(TShellOpenHandler handler) {
-    ShellHandler() = std::move(handler);
-}
-
 void ShellOpen(const QString& target) {
-    if (ShellHandler()) {
-        ShellHandler()(target);
+    if (Services().ShellOpen) {
+        Services().ShellOpen(target);
     }
 }
 
-void SetDocumentViewHandler(TDocumentViewHandler handler) {
-    DocumentHandler() = std::move(handler);
-}
-
 void ShowDocument(const QString& path) {
-    if (DocumentHandler()) {
-        DocumentHandler()(path);
+    if (Services().ShowDocument) {
+        Services().ShowDocument(path);
     }
 }
 
 QDateTime LocalNow() {
-    return QDateTime::currentDateTime();
+    return Services().Now ? Services().Now() : QDateTime::currentDateTime();
 }
 
 qint64 WallClockNs() {

@@ -2,7 +2,7 @@
 
 // The program's one layer over the platform: where the program lives and where it writes, loading the engine
 // library, the shell's "open" action, the document viewer and the local clock. Windows and the core call these, never
-// the platform directly.
+// the platform directly; what tests replace comes from the services (uServices).
 
 #include "TFileState.h"
 
@@ -31,29 +31,27 @@ inline constexpr QChar PathSeparator = u'\\';
 inline constexpr QChar PathSeparator = u'/';
 #endif
 
-// Directory of the running program's executable, with its trailing separator.
+// The program's folder (Services().ProgramDirectory, else the executable's), with its trailing separator.
 QString ProgramDirectory();
-
-// Makes ProgramDirectory answer dir instead (tests place their files there); an empty dir restores it.
-void SetProgramDirectory(const QString& dir);
 
 // Whether the program can create files in dir: the permission check, then a probe file created and removed,
 // since permissions alone do not tell for every file system.
 bool DirectoryWritable(const QString& dir);
 
 // Where the program keeps the files it writes (the pairs' data files and the report), with its trailing
-// separator: the program's directory, or the user's data folder for the program when ChooseDataDirectory
-// found the program's directory read-only. The user's folder is created again when it has gone missing.
+// separator: Services().DataDirectory as ChooseDataDirectory chose it, else the program's directory. The user's
+// folder is created again when it has gone missing.
 QString DataDirectory();
 
-// Makes the choice behind DataDirectory, once at start: the program's directory when writable() says the
-// program can write there, else QStandardPaths' AppDataLocation, created when missing. Gives the failure's
-// text when that folder is needed and cannot be created (DataDirectory then still names it), else empty.
+// The choice behind DataDirectory, made once at start: Directory empty (the program's directory) when
+// writable() says the program can write there, else QStandardPaths' AppDataLocation, created when missing.
+// Failure is the failure's text when that folder is needed and cannot be created (Directory still names it).
+struct TDataDirectoryChoice {
+    QString Directory{};
+    QString Failure{};
+};
 using TWritableProbe = std::function<bool(const QString& dir)>;
-QString ChooseDataDirectory(const TWritableProbe& writable = DirectoryWritable);
-
-// Back to writing next to the program, as before any choice (tests).
-void ResetDataDirectory();
+TDataDirectoryChoice ChooseDataDirectory(const TWritableProbe& writable = DirectoryWritable);
 
 // A shared library loaded by full path for as long as the object lives.
 class TDynamicLibrary {
@@ -79,19 +77,14 @@ private:
     void* FHandle = nullptr;
 };
 
-// The shell's "open" action on a local file path or a URL (http:, mailto:). The windowed program installs
-// the real handler; until then nothing is opened, so the core and its tests never start other programs.
-using TShellOpenHandler = std::function<void(const QString& target)>;
-void SetShellOpenHandler(TShellOpenHandler handler);
+// The shell's "open" action on a local file path or a URL (http:, mailto:), through Services().ShellOpen.
 void ShellOpen(const QString& target);
 
-// Shows a plain-text document of the program (its help files) in the program's own viewer. The windowed
-// program installs the real handler; until then nothing is shown.
-using TDocumentViewHandler = std::function<void(const QString& path)>;
-void SetDocumentViewHandler(TDocumentViewHandler handler);
+// Shows a plain-text document of the program (its help files) in the program's own viewer, through
+// Services().ShowDocument.
 void ShowDocument(const QString& path);
 
-// The local date and time.
+// The local date and time (Services().Now).
 QDateTime LocalNow();
 
 // The wall clock in nanoseconds since 1970, the clock file times are taken from.

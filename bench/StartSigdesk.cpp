@@ -2,19 +2,13 @@
 // start-up benchmark.
 
 #include "TApplication.h"
-#include "fmMain.h"
-#include "uDM.h"
-#include "uImageList.h"
+#include "uProgram.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
-    TApplication::InstallPlatformServices();
-    Tdm dm;
-    const TImageList images;
-    TfMain fMain(dm, images);
-    fMain.show();
+    const std::unique_ptr<TRunningProgram> program = StartProgram(DesktopServices());
     // The moment the benchmark measures to; tearing the program down is not part of its start.
     std::fputs("shown\n", stdout);
     std::fflush(stdout);

@@ -5,7 +5,7 @@
 #include "WorkedExample.h"
 #include "sigeng.h"
 #include "uForexAPI.h"
-#include "uPlatform.h"
+#include "uServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +29,11 @@ BENCHMARK(BM_FxComputeInProcess);
 
 // ComputeSignals as the program calls it: find the file, load, look up, call, unload.
 void BM_ProgramComputeSignals(benchmark::State& state) {
-    platform::SetProgramDirectory(QStringLiteral(SHIPPING_DIR));
+    const TServicesScope shipped([](TServices& services) { services.ProgramDirectory = QStringLiteral(SHIPPING_DIR); });
     TSignalRec rec = WorkedExampleRecord();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ComputeSignals(rec));
     }
-    platform::SetProgramDirectory({});
 }
 BENCHMARK(BM_ProgramComputeSignals);
 

@@ -11,8 +11,7 @@
 #include "uDM.h"
 #include "uForexAPI.h"
 #include "uHtmlReport.h"
-#include "uImageList.h"
-#include "uPlatform.h"
+#include "uProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,20 +25,16 @@ namespace {
 
 // A program with a GBP/CHF window of 128 rows, its chart shown, in a program folder of its own.
 struct TReportProgram {
-    TReportProgram() {
-        platform::SetProgramDirectory(Folder.path());
-        platform::SetShellOpenHandler([](const QString&) {});
-        Main = std::make_unique<TfMain>(Dm, Images);
-        auto* aboutBoxCloser = new QTimer(Main.get());
+    TReportProgram() : Running(StartProgram(FolderServices(Folder.path()))), Main(*Running->Main) {
+        auto* aboutBoxCloser = new QTimer(&Main);
         QObject::connect(aboutBoxCloser, &QTimer::timeout, [] {
             if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
                 box->accept();
             }
         });
         aboutBoxCloser->start(5);
-        Main->resize(1280, 900);
-        Main->show();
-        Window = TfBrowse::OpenBrowseWindow(*Main, QStringLiteral("GBP/CHF"));
+        Main.resize(1280, 900);
+        Window = TfBrowse::OpenBrowseWindow(Main, QStringLiteral("GBP/CHF"));
         TMemTable& table = *Window->Table();
         for (int row = 0; row < MaxTableRows; ++row) {
             TSignalRec rec = MakeEmptySignalRec("GBP/CHF");
@@ -59,10 +54,16 @@ struct TReportProgram {
         }
     }
 
+    // No boxes and no shell (its open action does nothing): nothing may wait for the user.
+    static TServices FolderServices(const QString& folder) {
+        TServices services;
+        services.ProgramDirectory = folder;
+        return services;
+    }
+
     QTemporaryDir Folder;
-    Tdm Dm;
-    TImageList Images;
-    std::unique_ptr<TfMain> Main;
+    std::unique_ptr<TRunningProgram> Running;
+    TfMain& Main;
     TfBrowse* Window = nullptr;
 };
 

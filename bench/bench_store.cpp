@@ -22,14 +22,13 @@ constexpr qint64 FullFileSize = 21983;
 // A program folder of the benchmark's own, without the engine, so the pair's decimals fall back.
 class TBenchFolder {
 public:
-    TBenchFolder() {
-        platform::SetProgramDirectory(FDir.path());
-        SetErrorSink([this](const QString&) { ++Errors; });
-    }
-    ~TBenchFolder() {
-        platform::SetProgramDirectory({});
-        SetErrorSink({});
-    }
+    TBenchFolder()
+        : FServices([this](TServices& services) {
+              services.ProgramDirectory = FDir.path();
+              services.Report = [this](const TCoreReport&) {
+                  ++Errors;
+              };
+          }) {}
     TBenchFolder(const TBenchFolder&) = delete;
     TBenchFolder& operator=(const TBenchFolder&) = delete;
 
@@ -39,6 +38,7 @@ public:
 
 private:
     QTemporaryDir FDir;
+    TServicesScope FServices;
 };
 
 TSignalRec Record(double day, const char* time, double price) {

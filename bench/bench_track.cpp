@@ -6,7 +6,7 @@
 #include "TBinaryStreamFormat.h"
 #include "uCandles.h"
 #include "uDM.h"
-#include "uPlatform.h"
+#include "uServices.h"
 #include "uTrackCommand.h"
 #include "uTrackRecord.h"
 
@@ -32,8 +32,11 @@ struct TBenchData {
     std::vector<TTrackInput> History;
     std::size_t Lines = 0;
 
+    TServicesScope InUse{[this](TServices& services) {
+        services.ProgramDirectory = Dir.path();
+    }};
+
     TBenchData() {
-        platform::SetProgramDirectory(Dir.path());
         CandleFile = Dir.filePath(QStringLiteral("EURUSD-M1.csv"));
         DataFile = Dir.filePath(QStringLiteral("EURUSD.kvt"));
         WriteCandles();

@@ -8,8 +8,7 @@
 #include "fmBrowse.h"
 #include "fmMain.h"
 #include "uDM.h"
-#include "uImageList.h"
-#include "uPlatform.h"
+#include "uProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,11 +99,11 @@ void WriteFullDataFile(const QString& dir) {
 
 void BM_OpenPairWith128Rows(benchmark::State& state) {
     QTemporaryDir dir;
-    platform::SetProgramDirectory(dir.path());
     WriteFullDataFile(dir.path());
-    Tdm dm;
-    const TImageList images;
-    TfMain main(dm, images);
+    TServices services; // no boxes and no shell: nothing may wait for the user
+    services.ProgramDirectory = dir.path();
+    const std::unique_ptr<TRunningProgram> program = StartProgram(std::move(services));
+    TfMain& main = *program->Main;
     QTimer aboutBoxCloser;
     QObject::connect(&aboutBoxCloser, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
@@ -112,7 +111,6 @@ void BM_OpenPairWith128Rows(benchmark::State& state) {
         }
     });
     aboutBoxCloser.start(1);
-    main.show();
     QCoreApplication::processEvents();
 
     for (auto _ : state) {
@@ -129,7 +127,6 @@ void BM_OpenPairWith128Rows(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    platform::SetProgramDirectory({});
 }
 BENCHMARK(BM_OpenPairWith128Rows)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The one error type of the program's core. It carries the message the user sees; the windowed layer shows
-// it (ShowError), the core never does.
+// The one error type of the program's core. It carries the message the user sees; the windows show it through
+// their presenter (uMessageBox), the core only raises it or reports it (uServices) and never shows anything.
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "TBinaryStreamFormat.h"
 #include "TFailure.h"
 #include "uSaveFile.h"
+#include "uServices.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +24,6 @@ constexpr qint64 CoarseFileTimeNs = 2'000'000'000;
 // Any fixed seed: hashes are only compared within one process. A nonzero seed lets Qt use its fastest hash.
 constexpr std::size_t HashSeed = 0x5ad1c0de;
 
-std::chrono::milliseconds& LockTimeout() {
-    static std::chrono::milliseconds timeout = DefaultLockTimeout;
-    return timeout;
-}
-
 quint64 HashOf(QByteArrayView bytes) {
     return static_cast<quint64>(qHash(bytes, HashSeed));
 }
@@ -39,11 +35,8 @@ bool MayHaveChangedUnseen(const TFileState& state) {
 } // namespace
 
 std::chrono::milliseconds DataFileLockTimeout() {
-    return LockTimeout();
-}
-
-void SetDataFileLockTimeout(std::chrono::milliseconds timeout) {
-    LockTimeout() = timeout > std::chrono::milliseconds::zero() ? timeout : DefaultLockTimeout;
+    const std::chrono::milliseconds timeout = Services().LockTimeout;
+    return timeout > std::chrono::milliseconds::zero() ? timeout : DefaultLockTimeout;
 }
 
 QString LockFilePath(const QString& dataPath) {

@@ -17,10 +17,9 @@
 
 #include <chrono>
 
-// How long a rewrite waits for another writer's lock before it gives up: 5 seconds.
+// How long a rewrite waits for another writer's lock before it gives up: Services().LockTimeout, 5 seconds
+// where that is zero or negative.
 std::chrono::milliseconds DataFileLockTimeout();
-// Tests wait less; a zero or negative timeout restores the 5 seconds.
-void SetDataFileLockTimeout(std::chrono::milliseconds timeout);
 
 // "EURUSD.kvt.lock" next to "EURUSD.kvt".
 QString LockFilePath(const QString& dataPath);

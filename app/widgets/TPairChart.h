@@ -32,7 +32,6 @@ public:
     QLineSeries* Series(int index) const { return FSeries[index]; } // 0 Current, 1 Highest, 2 Lowest
     // The label of every point, in point order; rows of one day share theirs.
     const QStringList& PointLabels() const { return FLabels; }
-    QCategoryAxis* DateAxis() const { return FAxisX; }
     // Prices on round steps, labelled with the user's decimal separator.
     QCategoryAxis* PriceAxis() const { return FAxisY; }
     // The points whose dates the bottom axis shows now, oldest first: with many points in view only every few

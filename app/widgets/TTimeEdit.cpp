@@ -270,13 +270,7 @@ void TTimeEdit::RefuseExit() {
         return;
     }
     setFocus(Qt::OtherFocusReason);
-    Beep();
-    TMessageRequest request;
-    request.Kind = TMessageKind::Error;
-    request.Title = QStringLiteral("TALVERO");
-    request.Text = QStringLiteral("Invalid input value.  Use escape key to abandon changes");
-    request.Buttons = {TMessageButton::Ok};
-    ShowMessageBox(window(), request);
+    PresentInvalidInput(window());
     setFocus(Qt::OtherFocusReason);
     int firstUnfilled = 1;
     while (firstUnfilled < PlaceCount && IsDigit(FPlaces[firstUnfilled])) {

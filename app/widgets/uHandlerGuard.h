@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-// Shows message in the program's error box (the box of a failure no command handled). Never throws.
+// Shows message in the program's error box (PresentHandlerFailure) over the active window. Never throws.
 void ShowHandlerFailure(const QString& message) noexcept;
 
 // Runs handler; a failure it raises is shown by ShowHandlerFailure instead of leaving it.

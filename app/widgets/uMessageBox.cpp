@@ -1,22 +1,11 @@
 #include "uMessageBox.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <utility>
 
 namespace {
-
-TMessageHandler& MessageHandler() {
-    static TMessageHandler handler;
-    return handler;
-}
-
-TBeepHandler& BeepHandler() {
-    static TBeepHandler handler;
-    return handler;
-}
 
 QString ButtonCaption(TMessageButton button) {
     switch (button) {
@@ -47,9 +36,6 @@ QMessageBox::Icon BoxIcon(TMessageKind kind) {
 } // namespace
 
 TMessageButton ShowMessageBox(QWidget* parent, const TMessageRequest& request) {
-    if (MessageHandler()) {
-        return MessageHandler()(request);
-    }
     QMessageBox box(BoxIcon(request.Kind), request.Title, request.Text, QMessageBox::NoButton, parent);
     QList<std::pair<QAbstractButton*, TMessageButton>> buttons;
     for (const TMessageButton button : request.Buttons) {
@@ -69,18 +55,45 @@ TMessageButton ShowMessageBox(QWidget* parent, const TMessageRequest& request) {
     return request.Buttons.isEmpty() ? TMessageButton::Cancel : request.Buttons.back();
 }
 
-void Beep() {
-    if (BeepHandler()) {
-        BeepHandler()();
-        return;
+TMessageButton AskUser(QWidget* parent, const TMessageRequest& request) {
+    if (Services().ShowMessage) {
+        return Services().ShowMessage(parent, request);
     }
-    QApplication::beep();
+    return request.Buttons.isEmpty() ? TMessageButton::Cancel : request.Buttons.back();
 }
 
-TMessageHandler SetMessageHandler(TMessageHandler handler) {
-    return std::exchange(MessageHandler(), std::move(handler));
+void PresentHandlerFailure(QWidget* parent, const QString& message) noexcept {
+    try {
+        AskUser(parent, {TMessageKind::Error, QStringLiteral("Error"), message, {TMessageButton::Ok}});
+    } catch (...) {
+        // Nothing is left to tell the user with; the handler has ended and the program goes on.
+    }
 }
 
-TBeepHandler SetBeepHandler(TBeepHandler handler) {
-    return std::exchange(BeepHandler(), std::move(handler));
+void PresentReport(QWidget* parent, const TCoreReport& report) noexcept {
+    try {
+        if (report.Kind == TReportKind::Failure) {
+            AskUser(parent,
+                    {TMessageKind::Error, QStringLiteral("Error"), ReportText(report), {TMessageButton::Cancel}});
+        } else {
+            AskUser(parent,
+                    {TMessageKind::Information, QStringLiteral("TALVERO"), ReportText(report), {TMessageButton::Ok}});
+        }
+    } catch (...) {
+        // As for a handler's failure: the operation has ended and the program goes on.
+    }
+}
+
+void PresentInvalidInput(QWidget* parent) {
+    Beep();
+    AskUser(parent, {TMessageKind::Error,
+                     QStringLiteral("TALVERO"),
+                     QStringLiteral("Invalid input value.  Use escape key to abandon changes"),
+                     {TMessageButton::Ok}});
+}
+
+void Beep() {
+    if (Services().Beep) {
+        Services().Beep();
+    }
 }

@@ -1,11 +1,23 @@
 #include "CoreTestSupport.h"
 
 #include "TestPaths.h"
-#include "uForexAPI.h"
+#include "uPlatform.h"
 
 #include <QFile>
 
-TProgramFolder::TProgramFolder(TEngine engine) {
+TProgramFolder::TProgramFolder(TEngine engine)
+    : FServices([this](TServices& services) {
+          services.ProgramDirectory = FDir.path();
+          services.Report = [this](const TCoreReport& report) {
+              Errors << ReportText(report);
+          };
+          services.ShellOpen = [this](const QString& target) {
+              ShellOpened << target;
+          };
+          services.ShowDocument = [this](const QString& path) {
+              DocumentsShown << path;
+          };
+      }) {
     const QString enginePath = FDir.filePath(QString::fromLatin1(platform::EngineLibraryName));
     switch (engine) {
     case TEngine::Present:
@@ -25,15 +37,4 @@ TProgramFolder::TProgramFolder(TEngine engine) {
 #endif
         break;
     }
-    platform::SetProgramDirectory(FDir.path());
-    SetErrorSink([this](const QString& text) { Errors << text; });
-    platform::SetShellOpenHandler([this](const QString& target) { ShellOpened << target; });
-    platform::SetDocumentViewHandler([this](const QString& path) { DocumentsShown << path; });
-}
-
-TProgramFolder::~TProgramFolder() {
-    platform::SetProgramDirectory({});
-    SetErrorSink({});
-    platform::SetShellOpenHandler({});
-    platform::SetDocumentViewHandler({});
 }

@@ -8,7 +8,7 @@
 #include "uDM.h"
 #include "uDataFile.h"
 #include "uForexAPI.h"
-#include "uPlatform.h"
+#include "uServices.h"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -23,12 +23,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString command = QString::fromLocal8Bit(argv[1]);
-    platform::SetProgramDirectory(QString::fromLocal8Bit(argv[2]));
     int errors = 0;
-    SetErrorSink([&](const QString& text) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+    TServices services;
+    services.ProgramDirectory = QString::fromLocal8Bit(argv[2]);
+    services.Report = [&](const TCoreReport& report) {
+        std::fprintf(stderr, "%s\n", qPrintable(ReportText(report)));
         ++errors;
-    });
+    };
+    const TServicesScope inUse(std::move(services));
     if (command == QLatin1String("store") && argc == 5) {
         Tdm dm;
         TMemTable* table = dm.OpenCurrencyTable(QStringLiteral("EUR/USD"));

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
@@ -30,8 +32,19 @@ protected:
         SetDataHome(Home.filePath(QStringLiteral("data")));
     }
     void TearDown() override {
-        platform::ResetDataDirectory();
+        FChosen.reset();
         qputenv("XDG_DATA_HOME", FSavedDataHome);
+    }
+
+    // Chooses the data folder as the program's start does: into the services in use from then on, a folder that
+    // cannot be made reported.
+    void Choose(const platform::TWritableProbe& writable) {
+        TServices services = Services();
+        const QString failure = ChooseDataFolder(services, writable);
+        FChosen.emplace(std::move(services));
+        if (!failure.isEmpty()) {
+            ReportFailure(failure);
+        }
     }
 
     static void SetDataHome(const QString& path) { qputenv("XDG_DATA_HOME", QFile::encodeName(path)); }
@@ -53,6 +66,7 @@ protected:
 
 private:
     QByteArray FSavedDataHome;
+    std::optional<TServicesScope> FChosen;
 };
 
 TEST_F(DataFolder, WritableProgramFolderKeepsEverythingNextToTheProgramAndReadOnlyOneUsesTheUserFolder) {
@@ -63,7 +77,7 @@ TEST_F(DataFolder, WritableProgramFolderKeepsEverythingNextToTheProgramAndReadOn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Writable ? "writable" : "read-only");
         QStringList probed;
-        ChooseDataFolder([&](const QString& dir) {
+        Choose([&](const QString& dir) {
             probed << dir;
             return c.Writable;
         });
@@ -85,7 +99,7 @@ TEST_F(DataFolder, WritableProgramFolderKeepsEverythingNextToTheProgramAndReadOn
 }
 
 TEST_F(DataFolder, UserFolderIsCreatedAgainWhenItGoesMissing) {
-    ChooseDataFolder([](const QString&) { return false; });
+    Choose([](const QString&) { return false; });
     ASSERT_TRUE(QFileInfo(UserFolder()).isDir());
     ASSERT_TRUE(QDir(Home.filePath(QStringLiteral("data"))).removeRecursively());
     ASSERT_TRUE(StoreExample());
@@ -100,7 +114,7 @@ TEST_F(DataFolder, FolderThatCannotBeMadeIsReportedAndLosesNothing) {
     file.write("a file, not a folder\n");
     file.close();
 
-    ChooseDataFolder([](const QString&) { return false; });
+    Choose([](const QString&) { return false; });
     ASSERT_EQ(Program.Errors.size(), 1);
     EXPECT_TRUE(Program.Errors[0].startsWith(QStringLiteral("TALVERO error! Cannot create the data folder \"%1\". ")
                                                  .arg(QDir::toNativeSeparators(UserFolder()))))

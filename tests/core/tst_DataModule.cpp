@@ -369,7 +369,7 @@ TEST_F(DataModule, AFileThatFailsToReadOpensWithItsRowsAsReadAndTheNextStoreRewr
     EXPECT_EQ(Keys(*Open()), (std::vector{Key(Today, "1200"), Key(Today - 2, "1200"), Key(Today - 3, "1200")}));
     const QString copy = DataFile + QStringLiteral(".bak");
     EXPECT_EQ(ReadBytes(copy), damaged);
-    EXPECT_EQ(Folder.Errors, QStringList{QStringLiteral("TALVERO error! The data file \"%1\" could not be read whole; "
+    EXPECT_EQ(Folder.Errors, QStringList{QStringLiteral("The data file \"%1\" could not be read whole; "
                                                         "a copy of it as it was is kept as \"%2\".")
                                              .arg(DataFile, copy)});
 

@@ -2,6 +2,7 @@
 #include "TSignalRec.h"
 #include "WorkedExample.h"
 #include "sigeng.h"
+#include "uDataFile.h"
 #include "uForexAPI.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -132,10 +134,39 @@ TEST(ForexAPI, OpenAppFileOpensOnlyExistingFiles) {
     }
 }
 
-TEST(ForexAPI, ShowErrorPrefixesTheMessage) {
+// A failure reads with the program's error prefix; a notice (an operation that went through) without it.
+TEST(ForexAPI, ReportedFailureIsPrefixedAndNoticeIsNot) {
     TProgramFolder folder;
-    ShowError(TFailure(QStringLiteral("Stream read error")));
-    EXPECT_EQ(folder.Errors, QStringList{QStringLiteral("TALVERO error! Stream read error")});
+    ReportFailure(TFailure(QStringLiteral("Stream read error")).Message());
+    Report({TReportKind::Notice, QStringLiteral("A copy is kept.")});
+    EXPECT_EQ(folder.Errors,
+              (QStringList{QStringLiteral("TALVERO error! Stream read error"), QStringLiteral("A copy is kept.")}));
 }
 
 } // namespace
+
+// A scope puts its services in use and the ones before come back after it, also for scopes within scopes; a
+// scope made by a change keeps what it does not change.
+TEST(Services, ScopesNestAndPutBackTheServicesBefore) {
+    using namespace std::chrono_literals;
+    const QString executableFolder = platform::ProgramDirectory();
+    {
+        const TServicesScope outer([](TServices& services) {
+            services.ProgramDirectory = QStringLiteral("/outer");
+            services.TickInterval = 5ms;
+        });
+        {
+            const TServicesScope inner([](TServices& services) {
+                services.ProgramDirectory = QStringLiteral("/inner/");
+                services.LockTimeout = 0ms;
+            });
+            EXPECT_EQ(platform::ProgramDirectory(), QStringLiteral("/inner/"));
+            EXPECT_EQ(Services().TickInterval, 5ms);
+            EXPECT_EQ(DataFileLockTimeout(), 5000ms) << "no wait at all means the usual one";
+        }
+        EXPECT_EQ(platform::ProgramDirectory(), QStringLiteral("/outer/"));
+        EXPECT_EQ(DataFilePath(QStringLiteral("talvero.htm")), QStringLiteral("/outer/talvero.htm"));
+    }
+    EXPECT_EQ(platform::ProgramDirectory(), executableFolder);
+    EXPECT_EQ(Services().TickInterval, 1000ms);
+}

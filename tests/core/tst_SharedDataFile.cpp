@@ -39,10 +39,11 @@ std::string K(int age, const char* time = "1200") {
 // Lets a writer wait for the pair's lock only briefly while it lives.
 class TShortLockTimeout {
 public:
-    explicit TShortLockTimeout(std::chrono::milliseconds timeout = 300ms) { SetDataFileLockTimeout(timeout); }
-    ~TShortLockTimeout() { SetDataFileLockTimeout(0ms); }
-    TShortLockTimeout(const TShortLockTimeout&) = delete;
-    TShortLockTimeout& operator=(const TShortLockTimeout&) = delete;
+    explicit TShortLockTimeout(std::chrono::milliseconds timeout = 300ms)
+        : FScope([timeout](TServices& services) { services.LockTimeout = timeout; }) {}
+
+private:
+    TServicesScope FScope;
 };
 
 // Two program instances on one program folder. The EUR/USD file holds one row at 1200 for each of the last four
@@ -226,7 +227,7 @@ TEST_F(TwoInstances, AFileAnotherWriterLeftUnreadableIsKeptAndTheRowsOfBothStay)
 
     ASSERT_TRUE(Dm.DeleteCurrentRecord(*Table)) << "the change is made; the message tells of the copy";
     const QString copy = DataFile + QStringLiteral(".bak");
-    EXPECT_EQ(Folder.Errors, QStringList{QStringLiteral("TALVERO error! The data file \"%1\" could not be read "
+    EXPECT_EQ(Folder.Errors, QStringList{QStringLiteral("The data file \"%1\" could not be read "
                                                         "whole; a copy of it as it was is kept as \"%2\".")
                                              .arg(DataFile, copy)});
     EXPECT_EQ(ReadBytes(copy), damaged);
@@ -355,7 +356,7 @@ QString WriterPath() {
 TEST_F(TwoInstances, ProcessesWritingAtTheSameTimeLoseNoRow) {
     // A second program instance stores 30 rows while sigtool imports 20 in ten runs and this table deletes two of
     // its rows: every row stored survives, and only the two deleted ones go.
-    SetDataFileLockTimeout(5000ms);
+    const TShortLockTimeout fullWait(5000ms);
     QProcess writer;
     writer.start(WriterPath(),
                  {QStringLiteral("store"), Folder.Path(), QString::number(Today - 100), QStringLiteral("30")});

@@ -3,6 +3,7 @@
 #include "TNumEdit.h"
 #include "fmAbout.h"
 #include "fmInput.h"
+#include "fmMain.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -20,20 +21,32 @@ void DeleteClosedWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TBoxRecorder::TBoxRecorder(QList<TMessageButton> answers) : Answers(std::move(answers)) {
-    FPreviousMessageHandler = SetMessageHandler([this](const TMessageRequest& request) {
-        Messages.append(request);
-        if (!Answers.isEmpty()) {
-            return Answers.takeFirst();
-        }
-        return request.Buttons.isEmpty() ? TMessageButton::Ok : request.Buttons.front();
-    });
-    FPreviousBeepHandler = SetBeepHandler([this] { ++Beeps; });
+TBoxRecorder::TBoxRecorder(QList<TMessageButton> answers)
+    : Answers(std::move(answers)), FServices([this](TServices& services) {
+          services.ShowMessage = [this](QWidget*, const TMessageRequest& request) {
+              Messages.append(request);
+              if (!Answers.isEmpty()) {
+                  return Answers.takeFirst();
+              }
+              return request.Buttons.isEmpty() ? TMessageButton::Ok : request.Buttons.front();
+          };
+          services.Beep = [this] {
+              ++Beeps;
+          };
+      }) {}
+
+TServices WithTickInterval(std::chrono::milliseconds tick) {
+    TServices services = Services();
+    services.TickInterval = tick;
+    return services;
 }
 
-TBoxRecorder::~TBoxRecorder() {
-    SetMessageHandler(std::move(FPreviousMessageHandler));
-    SetBeepHandler(std::move(FPreviousBeepHandler));
+TTestProgram::TTestProgram(TProgramFolder::TEngine engine, QSize size)
+    : Folder(engine), Running(StartProgram(Services())), Dm(Running->Dm), Images(Running->Images), Main(Running->Main) {
+    CloseAboutBoxesAsTheyShow(*Main, &AboutBoxesShown);
+    if (size.isValid()) {
+        Main->resize(size);
+    }
 }
 
 namespace {

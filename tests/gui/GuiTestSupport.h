@@ -1,16 +1,21 @@
 #pragma once
 
-// Helpers of the widget tests: what the windows asked of the user (message boxes, answered at once as the
-// test scripted, and beeps), controls found by object name, and a run of the generator dialog driven from
-// inside its modal loop.
+// Helpers of the widget tests: the program as its start makes it, what the windows asked of the user (message
+// boxes, answered at once as the test scripted, and beeps), controls found by object name, and a run of the
+// generator dialog driven from inside its modal loop.
 
-#include "uMessageBox.h"
+#include "CoreTestSupport.h"
+#include "uProgram.h"
+#include "uServices.h"
 
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class TfInput;
 struct TSignalRec;
@@ -24,12 +29,11 @@ void DeleteClosedWindows();
 void UseTestLocale();
 
 // For as long as it lives, answers every message box at once and counts the beeps: a box gets the next of
-// Answers, taken in order, and its first button once they have run out. On destruction the handlers in place
+// Answers, taken in order, and its first button once they have run out. On destruction the services in use
 // before come back, so a recorder inside another's scope takes over the boxes for its own scope only.
 class TBoxRecorder {
 public:
     explicit TBoxRecorder(QList<TMessageButton> answers = {});
-    ~TBoxRecorder();
     TBoxRecorder(const TBoxRecorder&) = delete;
     TBoxRecorder& operator=(const TBoxRecorder&) = delete;
 
@@ -38,8 +42,27 @@ public:
     int Beeps = 0;
 
 private:
-    TMessageHandler FPreviousMessageHandler;
-    TBeepHandler FPreviousBeepHandler;
+    TServicesScope FServices;
+};
+
+// The services in use with one tick of the generator's computing wait (12 ticks) of tick instead of a second.
+TServices WithTickInterval(std::chrono::milliseconds tick);
+
+// The program as StartProgram starts it, on a program folder of its own with the engine (or without), every
+// message box answered by the recorder Boxes. The main window is shown, at size when one is given; the about
+// box of its first showing is closed as soon as it appears and counted in AboutBoxesShown.
+struct TTestProgram {
+    explicit TTestProgram(TProgramFolder::TEngine engine = TProgramFolder::TEngine::Present, QSize size = {});
+    TTestProgram(const TTestProgram&) = delete;
+    TTestProgram& operator=(const TTestProgram&) = delete;
+
+    TProgramFolder Folder;
+    TBoxRecorder Boxes;
+    int AboutBoxesShown = 0;
+    std::unique_ptr<TRunningProgram> Running;
+    Tdm& Dm;
+    const TImageList& Images;
+    std::unique_ptr<TfMain>& Main;
 };
 
 // The child of parent with the given object name; aborts the test program when there is none, since every

@@ -5,7 +5,7 @@
 #include "TSignalRec.h"
 #include "TestPaths.h"
 #include "fmInput.h"
-#include "uPlatform.h"
+#include "uProgram.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     const QStringList arguments = app.arguments();
     const QString mode = arguments.value(1, QStringLiteral("new"));
     const QByteArray pair = arguments.value(2, QStringLiteral("GBP/CHF")).toLatin1();
-    platform::SetProgramDirectory(QString::fromLatin1(ShippingDir));
+    TServices services = DesktopServices();
+    services.ProgramDirectory = QString::fromLatin1(ShippingDir);
+    const TServicesScope inUse(std::move(services));
 
     TSignalRec rec = MakeEmptySignalRec(pair.constData());
     if (mode != QLatin1String("new")) {

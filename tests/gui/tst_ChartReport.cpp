@@ -80,13 +80,8 @@ QString ShortDate(QDate date) {
 
 // A program with its own program folder (no engine: pairs with "JPY" get 2 decimals, others 4), the data
 // module, the pictures and the main window; the about box of the first showing is closed as it appears.
-struct TProgram {
-    TProgram() : Folder(TEngine::Missing) {
-        Main = std::make_unique<TfMain>(Dm, Images);
-        CloseAboutBoxesAsTheyShow(*Main);
-        Main->resize(1280, 900);
-        Main->show();
-    }
+struct TProgram : TTestProgram {
+    TProgram() : TTestProgram(TEngine::Missing, QSize(1280, 900)) {}
 
     // The pair's window, its table holding records (stored as the generator's Save stores them).
     TfBrowse* Open(const QString& pair, const QList<TSignalRec>& records = {}) {
@@ -100,16 +95,19 @@ struct TProgram {
 
     QString Html() const { return Folder.FilePath(QStringLiteral("talvero.htm")); }
     QString Picture() const { return Folder.FilePath(QStringLiteral("talvero.bmp")); }
-
-    TProgramFolder Folder;
-    TBoxRecorder Boxes;
-    Tdm Dm;
-    TImageList Images;
-    std::unique_ptr<TfMain> Main;
 };
 
 TPairChart* ChartOf(const TfBrowse* window) {
     return Child<TPairChart>(*window, "chart");
+}
+
+// The chart's bottom axis, of the dates.
+QCategoryAxis* DateAxisOf(const TPairChart* chart) {
+    auto* axis = qobject_cast<QCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
+    if (axis == nullptr) {
+        qFatal("the chart has no date axis");
+    }
+    return axis;
 }
 
 // Shows the chart as the tool button does, at the given outer window size, and waits for the layout.
@@ -175,7 +173,7 @@ QList<qreal> Xs(const QLineSeries* series) {
 
 // The date axis' labels as the user reads them (the marks that keep repeats apart are invisible).
 QStringList VisibleAxisLabels(const TPairChart* chart) {
-    QStringList labels = chart->DateAxis()->categoriesLabels();
+    QStringList labels = DateAxisOf(chart)->categoriesLabels();
     for (QString& label : labels) {
         label.remove(QChar(0x200B));
     }
@@ -589,9 +587,9 @@ private slots:
             QVERIFY(!chart->Series(i)->pointsVisible());
         }
         QCOMPARE(chart->chart()->backgroundBrush().color(), QColor(192, 192, 192));
-        QCOMPARE(chart->DateAxis()->gridLinePen().color(), QColor(64, 0, 64));
+        QCOMPARE(DateAxisOf(chart)->gridLinePen().color(), QColor(64, 0, 64));
         QCOMPARE(chart->PriceAxis()->gridLinePen().color(), QColor(64, 0, 64));
-        QCOMPARE(chart->DateAxis()->linePen().width(), 1);
+        QCOMPARE(DateAxisOf(chart)->linePen().width(), 1);
         // The legend box is cyan, lies within the chart at the right and keeps clear of the plot.
         QGraphicsRectItem* legendBox = nullptr;
         for (QGraphicsItem* item : chart->chart()->childItems()) {
@@ -620,7 +618,7 @@ private slots:
         QCOMPARE(chart->PointLabels().size(), 128);
 
         const qreal pointWidth = chart->chart()->plotArea().width() / (chart->LastShown() - chart->FirstShown());
-        const QFontMetricsF metrics(chart->DateAxis()->labelsFont());
+        const QFontMetricsF metrics(DateAxisOf(chart)->labelsFont());
         const QList<int> labelled = chart->LabelledPoints();
         QVERIFY(labelled.size() > 3 && labelled.size() < 32);
         QCOMPARE(labelled.last(), 127);

@@ -91,10 +91,12 @@ double Price(const TMemTable& table, TSignalColumnId id) {
 class TestLocaleRoad : public QObject {
     Q_OBJECT
 
+    // The generator's wait in ticks of milliseconds instead of seconds, for every test.
+    const TServicesScope FQuickTicks{WithTickInterval(std::chrono::milliseconds(1))};
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        TfInput::SetTickInterval(1);
         TApplication::ApplyProgramStyle();
         // The road means something only where the C library writes the desktop's decimal separator too.
         QCOMPARE(QString::fromUtf8(std::localeconv()->decimal_point), QString(ThisDesktop().Decimal));
@@ -102,13 +104,11 @@ private slots:
 
     void pricesShowStoreAndReportWithTheUsersSeparators() {
         const TDesktop& desktop = ThisDesktop();
-        TProgramFolder folder;
-        TBoxRecorder boxes;
-        Tdm dm;
-        TImageList images;
-        TfMain main(dm, images);
-        CloseAboutBoxesAsTheyShow(main);
-        main.show();
+        TTestProgram program;
+        const TProgramFolder& folder = program.Folder;
+        const TBoxRecorder& boxes = program.Boxes;
+        Tdm& dm = program.Dm;
+        TfMain& main = *program.Main;
 
         // A pair file with rows, as another instance or sigtool leaves it.
         {

@@ -253,25 +253,14 @@ void WriteDataFile(const QString& path, TFieldType dateType, int timeSize, const
 
 // A program with its own folder (the engine present, so that Start computes), the data module and the main
 // window; the about box is closed as it appears and every message box is answered with its first button.
-struct TProgram {
-    TProgram() : Folder(TEngine::Present) {
-        Main = std::make_unique<TfMain>(Dm, Images);
-        CloseAboutBoxesAsTheyShow(*Main);
-        Main->resize(1024, 768);
-        Main->show();
-    }
+struct TProgram : TTestProgram {
+    TProgram() : TTestProgram(TEngine::Present, QSize(1024, 768)) {}
     ~TProgram() {
         for (TfBrowse* window : Main->BrowseWindows()) {
             window->close();
         }
         DeleteClosedWindows();
     }
-
-    TProgramFolder Folder;
-    TBoxRecorder Boxes;
-    Tdm Dm;
-    TImageList Images;
-    std::unique_ptr<TfMain> Main;
 };
 
 // Named inputs, each written to the path it is given.
@@ -279,6 +268,9 @@ using TCases = QList<std::pair<QString, std::function<void(const QString& path)>
 
 class TestRobustness : public QObject {
     Q_OBJECT
+
+    // The generator's wait in ticks of milliseconds instead of seconds, for every test.
+    const TServicesScope FQuickTicks{WithTickInterval(std::chrono::milliseconds(1))};
 
     TWatchdog FWatchdog;
     QRandomGenerator FRandom;
@@ -758,7 +750,6 @@ private slots:
     void initTestCase() {
         PreviousMessageHandler = qInstallMessageHandler(CollectChartComplaints);
         QStandardPaths::setTestModeEnabled(true);
-        TfInput::SetTickInterval(1);
     }
 
     void init() {

@@ -18,7 +18,9 @@
 #include "uDM.h"
 #include "uDataFile.h"
 #include "uForexAPI.h"
+#include "uHandlerGuard.h"
 #include "uImageList.h"
+#include "uMessageBox.h"
 #include "uPairWindowEvent.h"
 #include "uSignalColumns.h"
 
@@ -50,6 +52,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -104,13 +107,10 @@ public:
     int Count = 0;
 };
 
-// One program: a program folder with the engine, the data module, the pictures and the main window, with the
-// about box of the first showing closed as soon as it appears.
-struct TProgram {
-    explicit TProgram(TEngine engine = TEngine::Present) : Folder(engine) {
-        Main = std::make_unique<TfMain>(Dm, Images);
-        AcceptAboutBoxes();
-        Main->show();
+// One program as it starts, with the engine; it waits for the about box of the first showing to be closed and
+// for the main window to become active.
+struct TProgram : TTestProgram {
+    explicit TProgram(TEngine engine = TEngine::Present) : TTestProgram(engine) {
         QTRY_COMPARE_WITH_TIMEOUT(AboutBoxesShown, 1, 5000);
         // Shortcuts work only in the active window.
         Main->activateWindow();
@@ -145,13 +145,6 @@ struct TProgram {
         }
         return names;
     }
-
-    TProgramFolder Folder;
-    TBoxRecorder Boxes;
-    Tdm Dm;
-    TImageList Images;
-    std::unique_ptr<TfMain> Main;
-    int AboutBoxesShown = 0;
 };
 
 QAction* ActionNamed(const QMenu& menu, const QString& text) {
@@ -214,11 +207,13 @@ private:
 class TestWorkspace : public QObject {
     Q_OBJECT
 
+    // The generator's wait in ticks of milliseconds instead of seconds, for every test.
+    const TServicesScope FQuickTicks{WithTickInterval(std::chrono::milliseconds(1))};
+
 private slots:
     void cleanup() { DeleteClosedWindows(); }
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        TfInput::SetTickInterval(1);
         TApplication::ApplyProgramStyle();
     }
 
@@ -578,9 +573,43 @@ private slots:
         QCOMPARE(program.Main->MdiArea()->activeSubWindow(), stacked.back());
     }
 
+    // Each kind of message has its own box, whoever raises it: the core's reports as the desktop's services show
+    // them, a handler's failure, and a typed value that is no valid input (with the beep).
+    void eachKindOfMessageHasItsOwnBox() {
+        TBoxRecorder boxes;
+        const TServicesScope desktop([](TServices& services) { services.Report = DesktopServices().Report; });
+        Report({TReportKind::Failure, QStringLiteral("Stream read error")});
+        Report({TReportKind::Notice, QStringLiteral("A copy is kept.")});
+        RunGuarded([] { throw TFailure(QStringLiteral("Cannot create file")); });
+        RunGuarded([] { throw std::bad_alloc(); });
+        PresentInvalidInput(nullptr);
+
+        using enum TMessageKind;
+        using enum TMessageButton;
+        const QList<TMessageRequest> expected{
+            {Error, QStringLiteral("Error"), QStringLiteral("TALVERO error! Stream read error"), {Cancel}},
+            {Information, QStringLiteral("TALVERO"), QStringLiteral("A copy is kept."), {Ok}},
+            {Error, QStringLiteral("Error"), QStringLiteral("Cannot create file"), {Ok}},
+            {Error, QStringLiteral("Error"), QStringLiteral("Out of memory"), {Ok}},
+            {Error,
+             QStringLiteral("TALVERO"),
+             QStringLiteral("Invalid input value.  Use escape key to abandon changes"),
+             {Ok}},
+        };
+        QCOMPARE(boxes.Messages.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(boxes.Messages[i].Kind, expected[i].Kind);
+            QCOMPARE(boxes.Messages[i].Title, expected[i].Title);
+            QCOMPARE(boxes.Messages[i].Text, expected[i].Text);
+            QCOMPARE(boxes.Messages[i].Buttons, expected[i].Buttons);
+        }
+        QCOMPARE(boxes.Beeps, 1);
+    }
+
     void failingStoreIsShownInTheErrorBoxAndTheWindowGoesOn() {
         TProgram program;
-        TApplication::InstallPlatformServices(); // the program's own error box, answered by the recorder
+        // The program's own error box, answered by the recorder.
+        const TServicesScope errorBox([](TServices& services) { services.Report = DesktopServices().Report; });
         QVERIFY(QDir().mkpath(program.Folder.FilePath(QStringLiteral("GBPCHF.kvt")))); // the file cannot be written
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
         WhenGeneratorOpens(ComputeAndSave);
@@ -789,7 +818,8 @@ private slots:
     // Escape or Close, with the keys back in the grid afterwards.
     void helpDocumentsShowInTheProgramsViewer() {
         TProgram program;
-        platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
+        const TServicesScope viewer(
+            [](TServices& services) { services.ShowDocument = DesktopServices().ShowDocument; });
         const auto write = [&](const char* name, const QByteArray& text) {
             QFile file(program.Folder.FilePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -838,7 +868,7 @@ private slots:
     // Where nothing on the desktop opens files, the read-me still shows: in the program's viewer.
     void readMeShowsInTheViewerWhereTheDesktopCannotOpenIt() {
         TProgram program;
-        TApplication::InstallPlatformServices();
+        const TServicesScope shell([](TServices& services) { services.ShellOpen = DesktopServices().ShellOpen; });
         QFile readme(program.Folder.FilePath(QStringLiteral("readme.txt")));
         QVERIFY(readme.open(QIODevice::WriteOnly));
         readme.write("TALVERO - Forex Automatic Day Trading System\nRead me\n=======\n");

@@ -71,12 +71,12 @@ void Activate(QWidget& dialog) {
 class TestGenerator : public QObject {
     Q_OBJECT
 
+    // The generator's wait in ticks of milliseconds instead of seconds, for every test.
+    const TServicesScope FQuickTicks{WithTickInterval(std::chrono::milliseconds(5))};
+
 private slots:
     void cleanup() { DeleteClosedWindows(); }
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        TfInput::SetTickInterval(5);
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init() { QFile::remove(LastInputFilePath()); }
 
@@ -391,7 +391,8 @@ private slots:
     // for it; Escape there closes the guide only.
     void userGuideShowsAboveTheDialog() {
         TProgramFolder folder(TEngine::Present);
-        platform::SetDocumentViewHandler([](const QString& path) { TDocumentView::ShowDocument(path); });
+        const TServicesScope viewer(
+            [](TServices& services) { services.ShowDocument = DesktopServices().ShowDocument; });
         QFile guide(folder.FilePath(QStringLiteral("fxguide.hlp")));
         QVERIFY(guide.open(QIODevice::WriteOnly));
         guide.write("TALVERO - Forex Automatic Day Trading System\nUser Guide\n==========\n");

@@ -10,10 +10,9 @@
 #include "fmBrowse.h"
 #include "fmInput.h"
 #include "fmMain.h"
-#include "uDM.h"
 #include "uForexAPI.h"
-#include "uImageList.h"
 #include "uPlatform.h"
+#include "uProgram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,22 +29,24 @@ private slots:
         QVERIFY2(!installed.isEmpty() && !dataHome.isEmpty(), "run by InstalledLayout.sh");
         const QString userFolder = dataHome + QStringLiteral("/TALVERO/sigdesk/");
 
-        // The program's start, from its installed folder.
-        platform::SetProgramDirectory(installed);
+        // The program's start, from its installed folder, with the desktop's services: only the boxes are
+        // answered by the recorder and the shell's open action is recorded.
         TBoxRecorder boxes;
-        TApplication::InstallPlatformServices();
         QStringList opened;
-        platform::SetShellOpenHandler([&](const QString& target) { opened << target; });
-        ChooseDataFolder();
+        TServices services = DesktopServices();
+        services.ProgramDirectory = installed;
+        services.ShowMessage = Services().ShowMessage;
+        services.Beep = Services().Beep;
+        services.ShellOpen = [&](const QString& target) {
+            opened << target;
+        };
+        const std::unique_ptr<TRunningProgram> program = StartProgram(std::move(services));
         QCOMPARE(platform::DataDirectory(), userFolder);
         QVERIFY(EngineExists());
 
-        Tdm dm;
-        const TImageList images;
-        TfMain fMain(dm, images);
+        TfMain& fMain = *program->Main;
         int aboutBoxesShown = 0;
         CloseAboutBoxesAsTheyShow(fMain, &aboutBoxesShown);
-        fMain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fMain));
         // The generator can take the focus only once the about box has gone.
         QTRY_COMPARE_WITH_TIMEOUT(aboutBoxesShown, 1, 5000);
