@@ -67,8 +67,9 @@ struct TSignalColumn {
     // The record's day count (DATE) or price; TIME holds the record's Time text instead.
     double TSignalRec::*Number;
     TGridLook Grid;
-    const char* ReportLabel; // what the report writes before the value; empty where it writes none
-    const char* CsvName;     // sigtool's CSV header
+    const char* ReportLabel;  // what the report writes before the value; empty where it writes none
+    const char* CsvName;      // sigtool's CSV header
+    const char* InputCaption; // the generator dialog's caption of the column's control
 };
 
 // The edit mask of TIME: an optional first hour place, the time separator, required minute places.
@@ -90,8 +91,8 @@ constexpr TGridLook Stressed(const char* title, TRgb background, std::optional<T
 }
 
 constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, TGridLook look,
-                              const char* reportLabel, const char* csvName) {
-    return {id, name, TFieldType::Float, 0, TColumnFormat::Price, field, look, reportLabel, csvName};
+                              const char* reportLabel, const char* csvName, const char* inputCaption) {
+    return {id, name, TFieldType::Float, 0, TColumnFormat::Price, field, look, reportLabel, csvName, inputCaption};
 }
 
 } // namespace signal_columns_detail
@@ -108,7 +109,8 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          &TSignalRec::Date,
          {"Date", 88, Qt::AlignLeft, true, Lime, false, Black},
          "",
-         "date"},
+         "date",
+         "Date"},
         {Id::Time,
          "TIME",
          TFieldType::String,
@@ -117,25 +119,29 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          nullptr,
          {"Time", 40, Qt::AlignLeft, false, std::nullopt, false, std::nullopt},
          "",
-         "time"},
+         "time",
+         "Time"},
         Price(Id::Current, "CURRENT", &TSignalRec::Current, Stressed("Current price", Yellow),
-              "Current price ...................... ", "current"),
+              "Current price ...................... ", "current", "Current price"),
         Price(Id::Highest, "HIGHEST", &TSignalRec::Highest, Plain("Highest (24hrs)"),
-              "Highest price within last 24 hours . ", "highest"),
+              "Highest price within last 24 hours . ", "highest", "Highest price within\nlast 24 hours."),
         Price(Id::Lowest, "LOWEST", &TSignalRec::Lowest, Plain("Lowest (24hrs)"),
-              "Lowest price within last 24 hours .. ", "lowest"),
+              "Lowest price within last 24 hours .. ", "lowest", "Lowest price within\nlast 24 hours."),
         Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, Plain("24 hrs. ago"),
-              "Price exactly 24 hours ago ......... ", "price24"),
+              "Price exactly 24 hours ago ......... ", "price24", "Price exactly 24 hours ago:"),
         Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, Plain("48 hrs. ago"),
-              "Price exactly 48 hours ago ......... ", "price48"),
+              "Price exactly 48 hours ago ......... ", "price48", "Price exactly 48 hours ago:"),
         Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, Plain("72 hrs. ago"),
-              "Price exactly 72 hours ago.......... ", "price72"),
-        Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig"),
-        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop"),
-        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, Plain("Buy LIMIT"), "Limit: ", "buy_limit"),
-        Price(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, Stressed("Sell SIGNAL", Aqua, Black), "", "sell_sig"),
-        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, Plain("Sell STOP"), "STOP : ", "sell_stop"),
-        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, Plain("Sell LIMIT"), "Limit: ", "sell_limit"),
+              "Price exactly 72 hours ago.......... ", "price72", "Price exactly 72 hours ago:"),
+        Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig",
+              "ENTRY\nsignal buy"),
+        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop", "STOP:"),
+        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, Plain("Buy LIMIT"), "Limit: ", "buy_limit", "LIMIT:"),
+        Price(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, Stressed("Sell SIGNAL", Aqua, Black), "", "sell_sig",
+              "ENTRY\nsignal sell"),
+        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, Plain("Sell STOP"), "STOP : ", "sell_stop", "STOP:"),
+        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, Plain("Sell LIMIT"), "Limit: ", "sell_limit",
+              "LIMIT:"),
     }};
 }();
 
@@ -151,6 +157,11 @@ inline constexpr std::span<const TSignalColumn> SignalInputColumns = SignalPrice
 // The table column of column: every column of a pair's history is required.
 inline TFieldDef SignalFieldDef(const TSignalColumn& column) {
     return {.Name = QString::fromLatin1(column.Name), .Type = column.Type, .Size = column.Size, .Required = true};
+}
+
+// The generator dialog's caption of the column.
+inline QString InputCaption(TSignalColumnId id) {
+    return QString::fromLatin1(SignalColumn(id).InputCaption);
 }
 
 // A column's name as the table knows it.
