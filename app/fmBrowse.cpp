@@ -15,9 +15,9 @@
 #include "uFonts.h"
 #include "uForexAPI.h"
 #include "uHandlerGuard.h"
-#include "uHtmlReport.h"
 #include "uImageList.h"
 #include "uMessageBox.h"
+#include "uPairReport.h"
 #include "uPairWindowEvent.h"
 #include "uWindowPlacement.h"
 
@@ -367,7 +367,7 @@ void TfBrowse::dsDataChange() {
 
 void TfBrowse::ToolNewClick() {
     const TCommandScope command(*this);
-    TSignalRec record = MakeEmptySignalRec(FPairName.left(8).toLatin1().toStdString());
+    TSignalRec record = MakeEmptySignalRec(RecordCurrency(FPairName));
     ActivateChild(this);
     if (!ShowGenerator(record)) {
         return;
@@ -534,13 +534,10 @@ void TfBrowse::RefreshChart() {
 }
 
 void TfBrowse::WriteHtmlReport() {
-    const QString html = DataFilePath(QStringLiteral("talvero.htm"));
-    const QString picture = DataFilePath(QStringLiteral("talvero.bmp"));
     RefreshChart(); // whether the chart shows or not: the picture is drawn from fresh series
-    // A hidden chart keeps the width it last had (or its first width); the tables are never narrower than 680.
-    const int reportWidth = std::max(FChart->width(), MinReportWidth);
-    FChart->SavePicture(picture);
+    // A hidden chart keeps the width it last had (or its first width).
+    const QString report = WritePairReport(*FTable, windowTitle(), FChart->width(),
+                                           [this](const QString& picture) { FChart->SavePicture(picture); });
     // A report that was not written is not opened.
-    WriteReportFile(html, ReportLines(*FTable, windowTitle(), picture, reportWidth));
-    platform::ShellOpen(html);
+    platform::ShellOpen(report);
 }

@@ -52,7 +52,7 @@ public:
 
     // Refills the chart's three series from the table, oldest row at the left.
     void RefreshChart();
-    // Writes "talvero.bmp" and "talvero.htm" in the data folder and opens the report.
+    // Writes the pair's HTML report with the chart's picture in the data folder and opens the report.
     void WriteHtmlReport();
 
 protected:

@@ -19,6 +19,7 @@
 #include "uLastInput.h"
 #include "uMessageBox.h"
 #include "uPlatform.h"
+#include "uProduct.h"
 #include "uSignalColumns.h"
 
 #include <QApplication>
@@ -545,7 +546,7 @@ void TfInput::bResetClick() {
 
 void TfInput::bHelpClick() {
     if (EngineExists()) {
-        OpenAppFile(QStringLiteral("fxguide.hlp"));
+        OpenAppFile(QString::fromLatin1(UserGuideFileName));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "uHandlerGuard.h"
 #include "uImageList.h"
 #include "uPairWindowEvent.h"
+#include "uProduct.h"
 #include "uWindowPlacement.h"
 
 #include <QAction>
@@ -252,15 +253,15 @@ void TfMain::FocusActiveGrid() {
 }
 
 void TfMain::HelpClick() {
-    OpenAppFile(QStringLiteral("fxhelp.hlp"));
+    OpenAppFile(QString::fromLatin1(HelpFileName));
 }
 
 void TfMain::TextHelpClick() {
-    OpenAppFile(QStringLiteral("fxguide.hlp"));
+    OpenAppFile(QString::fromLatin1(UserGuideFileName));
 }
 
 void TfMain::Readme1Click() {
-    OpenAppFile(QStringLiteral("readme.txt"));
+    OpenAppFile(QString::fromLatin1(ReadmeFileName));
 }
 
 void TfMain::AboutClick() {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 // The columns in column order; the index of a column is its position.
 enum class TSignalColumnId {
@@ -162,6 +163,11 @@ inline TFieldDef SignalFieldDef(const TSignalColumn& column) {
 // The generator dialog's caption of the column.
 inline QString InputCaption(TSignalColumnId id) {
     return QString::fromLatin1(SignalColumn(id).InputCaption);
+}
+
+// A pair name as a record's Currency holds it: its first 8 characters, in single bytes.
+inline std::string RecordCurrency(const QString& pairName) {
+    return pairName.left(static_cast<qsizetype>(ShortTextCapacity)).toLatin1().toStdString();
 }
 
 // A column's name as the table knows it.
