@@ -1,118 +1,45 @@
 #include "fmBrowse.h"
 
+#include "TBrowseHost.h"
+#include "TColumnLinesDelegate.h"
 #include "TMemTable.h"
 #include "TPairChart.h"
+#include "TRecordNavigator.h"
 #include "TRowGrid.h"
 #include "TSignalRec.h"
 #include "TStatusPanelBar.h"
 #include "TTableGridModel.h"
 #include "fmInput.h"
-#include "fmMain.h"
 #include "uChartData.h"
 #include "uDM.h"
 #include "uFonts.h"
 #include "uForexAPI.h"
 #include "uHandlerGuard.h"
-#include "uHtmlReport.h"
 #include "uImageList.h"
 #include "uMessageBox.h"
+#include "uPairReport.h"
 #include "uPairWindowEvent.h"
+#include "uWindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScopeGuard>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace {
-
-constexpr int CascadeStep = 26;
-
-// Where a new window goes: a step below and right of the newest window still open (the user may have moved
-// it), back at the top left when there is none or the step would push it out of the area.
-QRect NewWindowPlace(const QRect& area, const QMdiSubWindow* newest) {
-    const QSize size(std::max(area.width() * 3 / 4, 640), std::max(area.height() * 3 / 4, 360));
-    if (newest != nullptr) {
-        const QRect stepped(newest->pos() + QPoint(CascadeStep, CascadeStep), size);
-        if (stepped.left() >= 0 && stepped.top() >= 0 && area.contains(stepped)) {
-            return stepped;
-        }
-    }
-    return QRect(area.topLeft(), size);
-}
-
-// The grid's lines: between the columns only, none between the rows.
-class TColumnLinesDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        const QWidget* grid = option.widget;
-        const QStyle* style = grid != nullptr ? grid->style() : QApplication::style();
-        const auto colour = static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, grid));
-        painter->save();
-        painter->setPen(QColor::fromRgba(colour));
-        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->restore();
-    }
-};
-
-// Navigator pictures: bars and triangles as on a tape deck, and a circular arrow for Refresh.
-QIcon NavigatorPicture(int kind) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 96));
-    const QPolygonF left({QPointF(10, 3), QPointF(4, 8), QPointF(10, 13)});
-    const QPolygonF right({QPointF(6, 3), QPointF(12, 8), QPointF(6, 13)});
-    switch (kind) {
-    case 0: // first
-        p.drawRect(QRectF(3, 3, 2, 10));
-        p.drawPolygon(left.translated(1, 0));
-        break;
-    case 1: // prior
-        p.drawPolygon(left);
-        break;
-    case 2: // next
-        p.drawPolygon(right);
-        break;
-    case 3: // last
-        p.drawPolygon(right.translated(-1, 0));
-        p.drawRect(QRectF(11, 3, 2, 10));
-        break;
-    default: { // refresh
-        p.setPen(QPen(QColor(0, 128, 0), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(3, 3, 10, 10), 60 * 16, 280 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 128, 0));
-        p.drawPolygon(QPolygonF({QPointF(9, 1), QPointF(13, 4), QPointF(9, 6.5)}));
-    }
-    }
-    return QIcon(pixmap);
-}
-
-} // namespace
-
-TfBrowse* TfBrowse::OpenBrowseWindow(TfMain& main, const QString& name) {
+TfBrowse* TfBrowse::OpenBrowseWindow(TBrowseHost& host, const QString& name) {
     QString pairName = name;
     pairName.remove(u'&');
-    for (TfBrowse* window : main.BrowseWindows()) {
+    for (TfBrowse* window : host.BrowseWindows()) {
         if (window->FPairName == pairName) {
             ActivateChild(window);
             window->FocusGrid();
@@ -120,16 +47,16 @@ TfBrowse* TfBrowse::OpenBrowseWindow(TfMain& main, const QString& name) {
         }
     }
 
-    QMdiArea* area = main.MdiArea();
+    QMdiArea* area = host.MdiArea();
     const QList<QMdiSubWindow*> before = area->subWindowList(QMdiArea::CreationOrder);
-    auto* window = new TfBrowse(main);
+    auto* window = new TfBrowse(host);
     area->addSubWindow(window);
     window->setGeometry(NewWindowPlace(area->viewport()->rect(), before.isEmpty() ? nullptr : before.back()));
     window->show(); // visible from its creation; activated before it has a name, so it reports nothing yet
 
     window->SetPairName(pairName);
-    window->AttachTable(main.Dm().OpenCurrencyTable(pairName));
-    QCoreApplication::postEvent(&main, new TPairWindowEvent(pwActivated, pairName));
+    window->AttachTable(host.Dm().OpenCurrencyTable(pairName));
+    QCoreApplication::postEvent(&host.ReportReceiver(), new TPairWindowEvent(pwActivated, pairName));
     window->raise();
     area->setActiveSubWindow(window);
     window->FocusGrid();
@@ -147,7 +74,7 @@ void TfBrowse::ActivateChild(TfBrowse* w) {
     }
 }
 
-TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main.Dm()) {
+TfBrowse::TfBrowse(TBrowseHost& host) : QMdiSubWindow(nullptr), FHost(host), FDm(host.Dm()) {
     setObjectName(QStringLiteral("fBrowse"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("TALVERO - Automatic Day Trading System - Browse"));
@@ -155,7 +82,7 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main
     // tools and assistive programs find a pair's window by its name.
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
-    setWindowIcon(main.Images().Icon(imgChart));
+    setWindowIcon(host.Images().Icon(imgChart));
     // A sizeable border and the system menu with its close box; no minimize or maximize buttons.
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
@@ -164,7 +91,7 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const TImageList& images = main.Images();
+    const TImageList& images = host.Images();
     auto* toolBar = new QToolBar(client);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     toolBar->setFixedHeight(29);
@@ -186,7 +113,11 @@ TfBrowse::TfBrowse(TfMain& main) : QMdiSubWindow(nullptr), FMain(main), FDm(main
     FToolChart->setCheckable(true); // drawn pressed while the chart shows
     FToolHTML = addTool("ToolHTML", imgReport, "HTML report", &TfBrowse::ToolHTMLClick);
     toolBar->addSeparator();
-    toolBar->addWidget(BuildNavigator());
+    FNavigator = new TRecordNavigator(this);
+    FNavigator->setObjectName(QStringLiteral("Navigator"));
+    connect(FNavigator, &TRecordNavigator::Clicked, this,
+            [this](TNavigatorButton button) { RunGuarded([this, button] { NavigatorClick(button); }); });
+    toolBar->addWidget(FNavigator);
     layout->addWidget(toolBar);
 
     auto* panel = new QWidget(client);
@@ -258,54 +189,24 @@ void TfBrowse::FormCreate() {
     BuildWindowMenuEntry();
 }
 
-QWidget* TfBrowse::BuildNavigator() {
-    auto* navigator = new QWidget(this);
-    navigator->setObjectName(QStringLiteral("Navigator"));
-    navigator->setFixedSize(120, 22);
-    auto* layout = new QHBoxLayout(navigator);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    const struct {
-        const char* Name;
-        const char* Hint;
-    } buttons[] = {{"NavFirst", "First record"},
-                   {"NavPrior", "Prior record"},
-                   {"NavNext", "Next record"},
-                   {"NavLast", "Last record"},
-                   {"NavRefresh", "Refresh data"}};
-    for (int i = 0; i < 5; ++i) {
-        auto* button = new QToolButton(navigator);
-        button->setObjectName(QString::fromLatin1(buttons[i].Name));
-        button->setToolTip(QString::fromLatin1(buttons[i].Hint));
-        button->setIcon(NavigatorPicture(i));
-        button->setAutoRaise(true);
-        button->setFixedSize(24, 22);
-        button->setFocusPolicy(Qt::NoFocus); // the keys stay with the grid
-        layout->addWidget(button);
-        FNavigatorButtons.append(button);
-        connect(button, &QToolButton::clicked, this, [this, i] { RunGuarded([this, i] { NavigatorClick(i); }); });
-    }
-    return navigator;
-}
-
-void TfBrowse::NavigatorClick(int i) {
+void TfBrowse::NavigatorClick(TNavigatorButton button) {
     if (FTable == nullptr) {
         return;
     }
-    switch (i) {
-    case 0:
+    switch (button) {
+    case TNavigatorButton::First:
         FTable->First();
         break;
-    case 1:
+    case TNavigatorButton::Prior:
         FTable->Prior();
         break;
-    case 2:
+    case TNavigatorButton::Next:
         FTable->Next();
         break;
-    case 3:
+    case TNavigatorButton::Last:
         FTable->Last();
         break;
-    default:
+    case TNavigatorButton::Refresh:
         // The file's rows when another writer changed it, else the rows as they are.
         FDm.RereadChangedFile(*FTable);
         FModel->Refresh();
@@ -328,7 +229,7 @@ void TfBrowse::BuildChart() {
 }
 
 void TfBrowse::AddRecordCommands(QMenu* menu) {
-    const TImageList& images = FMain.Images();
+    const TImageList& images = FHost.Images();
     menu->addAction(images.Icon(imgNewRecord), QStringLiteral("New record"), this,
                     Guarded(this, &TfBrowse::ToolNewClick))
         ->setObjectName(QStringLiteral("Newrecord1"));
@@ -353,12 +254,12 @@ void TfBrowse::BuildWindowMenuEntry() {
     FWindowMenuEntry->setObjectName(QStringLiteral("WindowMenuEntry"));
     AddRecordCommands(FWindowMenuEntry);
     connect(FWindowMenuEntry, &QMenu::aboutToShow, this, &TfBrowse::CurrMenuClick);
-    FMain.menuBar()->addMenu(FWindowMenuEntry);
+    FHost.BrowseMenuBar()->addMenu(FWindowMenuEntry);
 }
 
 void TfBrowse::RemoveWindowMenuEntry() {
     if (FWindowMenuEntry != nullptr) {
-        FMain.menuBar()->removeAction(FWindowMenuEntry->menuAction());
+        FHost.BrowseMenuBar()->removeAction(FWindowMenuEntry->menuAction());
     }
 }
 
@@ -461,15 +362,12 @@ void TfBrowse::dsDataChange() {
     }
     const bool atFirst = empty || FTable->RecNo() <= 1;
     const bool atLast = empty || FTable->RecNo() >= FTable->RecordCount();
-    FNavigatorButtons[0]->setEnabled(!atFirst);
-    FNavigatorButtons[1]->setEnabled(!atFirst);
-    FNavigatorButtons[2]->setEnabled(!atLast);
-    FNavigatorButtons[3]->setEnabled(!atLast);
+    FNavigator->ShowPosition(atFirst, atLast);
 }
 
 void TfBrowse::ToolNewClick() {
     const TCommandScope command(*this);
-    TSignalRec record = MakeEmptySignalRec(FPairName.left(8).toLatin1().toStdString());
+    TSignalRec record = MakeEmptySignalRec(RecordCurrency(FPairName));
     ActivateChild(this);
     if (!ShowGenerator(record)) {
         return;
@@ -580,7 +478,7 @@ bool TfBrowse::eventFilter(QObject* watched, QEvent* event) {
 
 void TfBrowse::FormActivate() {
     if (!FPairName.isEmpty()) {
-        QCoreApplication::postEvent(&FMain, new TPairWindowEvent(pwActivated, FPairName));
+        QCoreApplication::postEvent(&FHost.ReportReceiver(), new TPairWindowEvent(pwActivated, FPairName));
     }
 }
 
@@ -617,7 +515,7 @@ void TfBrowse::FormDestroy(int children) {
         return;
     }
     FDestroyReported = true;
-    QCoreApplication::postEvent(&FMain, new TPairWindowEvent(pwDestroyed, {}, children));
+    QCoreApplication::postEvent(&FHost.ReportReceiver(), new TPairWindowEvent(pwDestroyed, {}, children));
 }
 
 void TfBrowse::RefreshShownChart() {
@@ -636,13 +534,10 @@ void TfBrowse::RefreshChart() {
 }
 
 void TfBrowse::WriteHtmlReport() {
-    const QString html = DataFilePath(QStringLiteral("talvero.htm"));
-    const QString picture = DataFilePath(QStringLiteral("talvero.bmp"));
     RefreshChart(); // whether the chart shows or not: the picture is drawn from fresh series
-    // A hidden chart keeps the width it last had (or its first width); the tables are never narrower than 680.
-    const int reportWidth = std::max(FChart->width(), MinReportWidth);
-    FChart->SavePicture(picture);
+    // A hidden chart keeps the width it last had (or its first width).
+    const QString report = WritePairReport(*FTable, windowTitle(), FChart->width(),
+                                           [this](const QString& picture) { FChart->SavePicture(picture); });
     // A report that was not written is not opened.
-    WriteReportFile(html, ReportLines(*FTable, windowTitle(), picture, reportWidth));
-    platform::ShellOpen(html);
+    platform::ShellOpen(report);
 }

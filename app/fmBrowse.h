@@ -1,22 +1,22 @@
 #pragma once
 
 // The browse window of one currency pair: its history in a grid, newest first, with the commands to create,
-// show and delete records, the pair's chart and the HTML report. It reports to the main window by posted
-// WM_PAIRWINDOW events.
+// show and delete records, the pair's chart and the HTML report. It reports to the window that holds it
+// (TBrowseHost, the main window) by posted WM_PAIRWINDOW events.
 
 #include <QMdiSubWindow>
 #include <QString>
-#include <QStringList>
 
 class QAction;
 class TPairChart;
 class QMenu;
 class QTableView;
-class QToolButton;
 class TMemTable;
 class TStatusPanelBar;
 class TTableGridModel;
-class TfMain;
+class TBrowseHost;
+class TRecordNavigator;
+enum class TNavigatorButton : int;
 class Tdm;
 
 class TfBrowse : public QMdiSubWindow {
@@ -24,11 +24,11 @@ class TfBrowse : public QMdiSubWindow {
 public:
     // The pair's window: an open one is brought to the front, else a new one is made. "&" marks in the name
     // are removed.
-    static TfBrowse* OpenBrowseWindow(TfMain& main, const QString& name);
+    static TfBrowse* OpenBrowseWindow(TBrowseHost& host, const QString& name);
     // Brings w to the front by stepping through the area's windows.
     static void ActivateChild(TfBrowse* w);
 
-    explicit TfBrowse(TfMain& main);
+    explicit TfBrowse(TBrowseHost& host);
     ~TfBrowse() override;
 
     const QString& PairName() const { return FPairName; }
@@ -52,7 +52,7 @@ public:
 
     // Refills the chart's three series from the table, oldest row at the left.
     void RefreshChart();
-    // Writes "talvero.bmp" and "talvero.htm" in the data folder and opens the report.
+    // Writes the pair's HTML report with the chart's picture in the data folder and opens the report.
     void WriteHtmlReport();
 
 protected:
@@ -86,8 +86,7 @@ private:
     void SetPairName(const QString& name);
     void ShowCurrentRowInGrid();
     bool GridKeyDown(int key);
-    QWidget* BuildNavigator();
-    void NavigatorClick(int button); // 0 First, 1 Prior, 2 Next, 3 Last, 4 Refresh
+    void NavigatorClick(TNavigatorButton button);
     void BuildChart();
     // Refreshes the chart if it shows; a hidden chart is refreshed when it is shown.
     void RefreshShownChart();
@@ -95,7 +94,7 @@ private:
     // The chart's width until it is first shown.
     static constexpr int InitialChartWidth = 466;
 
-    TfMain& FMain;
+    TBrowseHost& FHost;
     Tdm& FDm; // outlives the main window and its browse windows
     QString FPairName;
     TMemTable* FTable = nullptr; // owned by the data module
@@ -110,7 +109,7 @@ private:
     QAction* FToolDelete = nullptr;
     QAction* FToolChart = nullptr;
     QAction* FToolHTML = nullptr;
-    QList<QToolButton*> FNavigatorButtons;
+    TRecordNavigator* FNavigator = nullptr;
     int FCommandDepth = 0;
     bool FFollowPending = false; // the file changed while a command ran
     bool FSyncingGrid = false;

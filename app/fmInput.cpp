@@ -1,11 +1,14 @@
 #include "fmInput.h"
 
+#include "TDateEdit.h"
 #include "TFailure.h"
 #include "TFindAnimation.h"
+#include "TKeyPreview.h"
+#include "TMiniChart.h"
 #include "TNumEdit.h"
+#include "TSharedAccessKeys.h"
 #include "TSignalRec.h"
 #include "TTimeEdit.h"
-#include "uChartScale.h"
 #include "uDM.h"
 #include "uDayCount.h"
 #include "uDisplayFormat.h"
@@ -16,30 +19,22 @@
 #include "uLastInput.h"
 #include "uMessageBox.h"
 #include "uPlatform.h"
+#include "uProduct.h"
 #include "uSignalColumns.h"
 
 #include <QApplication>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QFrame>
-#include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
-#include <QLogValueAxis>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QShortcutEvent>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -53,48 +48,6 @@ constexpr int BorderWidth = 4;
 constexpr int WaitTicks = 12;
 constexpr int CancelledCountdown = -8;
 
-// A date edit whose Tab goes to the next control, not to the next part of the date: the day, month and
-// year are reached with the arrow keys, as in the platform's date pickers.
-class TDateEdit : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
-// Access keys that several buttons share ("&Start" and "&Save"): the key presses the first of them, left to
-// right, that can be pressed. Qt alone would only move the focus between them.
-class TSharedAccessKeys : public QObject {
-public:
-    TSharedAccessKeys(QList<QPushButton*> buttons, QObject* parent) : QObject(parent), FButtons(std::move(buttons)) {
-        for (QPushButton* button : FButtons) {
-            button->installEventFilter(this);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Shortcut) {
-            return false;
-        }
-        const auto* shortcut = static_cast<QShortcutEvent*>(event);
-        if (!shortcut->isAmbiguous()) {
-            return false;
-        }
-        for (QPushButton* button : FButtons) {
-            if (button->isEnabled() && button->isVisible() &&
-                QKeySequence::mnemonic(button->text()) == shortcut->key()) {
-                button->animateClick();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QList<QPushButton*> FButtons;
-};
 
 // The columns of the dialog's price edits (FPriceEdits), in the order of showing, collecting and clearing.
 constexpr std::array<TSignalColumnId, 12> PriceEditColumns = {
@@ -191,13 +144,12 @@ bool ShowGenerator(TSignalRec& rec) {
 TfInput::TfInput(TSignalRec& rec, QWidget* parent) : QDialog(parent), FRec(rec) {
     BuildControls();
     // Key preview: the dialog sees every key stroke before its controls do.
-    qApp->installEventFilter(this);
+    FKeyPreview = std::make_unique<TKeyPreview>(
+        *this, [this](QWidget* target, QKeyEvent* key) { return PreviewKey(target, key); });
     FormCreate();
 }
 
-TfInput::~TfInput() {
-    qApp->removeEventFilter(this);
-}
+TfInput::~TfInput() = default;
 
 void TfInput::BuildControls() {
     setObjectName(QStringLiteral("fInput"));
@@ -236,7 +188,7 @@ void TfInput::BuildControls() {
     // General information: date, pair and time side by side.
     GroupBox1 = makeGroup("GroupBox1", QStringLiteral("General information"), {0, 0, ClientWidth, 57});
     MakePicture(GroupBox1, GeneralInformationPicture(), {10, 18});
-    MakeLabel(GroupBox1, QStringLiteral("Date"), {52, 13, 121, 14});
+    MakeLabel(GroupBox1, InputCaption(TSignalColumnId::Date), {52, 13, 121, 14});
     eDate = new TDateEdit(GroupBox1);
     eDate->setObjectName(QStringLiteral("eDate"));
     eDate->setFont(SansSerif());
@@ -252,7 +204,7 @@ void TfInput::BuildControls() {
     eCurr->setReadOnly(true);
     eCurr->setFocusPolicy(Qt::ClickFocus);
     SetColours(eCurr, ButtonFace(), Qt::black);
-    MakeLabel(GroupBox1, QStringLiteral("Time"), {322, 13, 88, 14});
+    MakeLabel(GroupBox1, InputCaption(TSignalColumnId::Time), {322, 13, 88, 14});
     eTime = new TTimeEdit(GroupBox1);
     eTime->setObjectName(QStringLiteral("eTime"));
     eTime->setFont(SansSerif());
@@ -268,16 +220,15 @@ void TfInput::BuildControls() {
         TNumEdit* Entry;
         TNumEdit* Bottom;
     };
-    const auto makeColumn = [&](int left, const QString& heading, const QColor& colour, const QPixmap& picture,
-                                const char* topName, const char* entryName, const char* bottomName,
-                                const QString& entryCaption, bool buy) {
+    using Id = TSignalColumnId;
+    const auto makeColumn = [&](int left, const QString& heading, const QColor& colour, const QPixmap& picture, Id top,
+                                const char* topName, Id entry, const char* entryName, Id bottom, const char* bottomName,
+                                bool buy) {
         SetTextColour(MakeLabel(GroupSig, heading, {left + 92, 14, 121, 20}, Qt::AlignCenter, headingFont), colour);
         MakePicture(GroupSig, picture, {left + 4, 38});
-        const QString topCaption = buy ? QStringLiteral("LIMIT:") : QStringLiteral("STOP:");
-        const QString bottomCaption = buy ? QStringLiteral("STOP:") : QStringLiteral("LIMIT:");
-        MakeLabel(GroupSig, topCaption, {left + 30, 38, 58, 22}, Qt::AlignRight | Qt::AlignVCenter);
-        MakeLabel(GroupSig, entryCaption, {left, 65, 88, 33}, Qt::AlignRight | Qt::AlignVCenter, resultFont);
-        MakeLabel(GroupSig, bottomCaption, {left + 30, 104, 58, 22}, Qt::AlignRight | Qt::AlignVCenter);
+        MakeLabel(GroupSig, InputCaption(top), {left + 30, 38, 58, 22}, Qt::AlignRight | Qt::AlignVCenter);
+        MakeLabel(GroupSig, InputCaption(entry), {left, 65, 88, 33}, Qt::AlignRight | Qt::AlignVCenter, resultFont);
+        MakeLabel(GroupSig, InputCaption(bottom), {left + 30, 104, 58, 22}, Qt::AlignRight | Qt::AlignVCenter);
         const TColumn column = {makeResultEdit(GroupSig, topName, {left + 92, 38, 121, 22}, resultFont),
                                 makeResultEdit(GroupSig, entryName, {left + 92, 65, 121, 33}, entryFont),
                                 makeResultEdit(GroupSig, bottomName, {left + 92, 104, 121, 22}, resultFont)};
@@ -288,13 +239,13 @@ void TfInput::BuildControls() {
         SetColours(column.Bottom, buy ? red : yellow, buy ? Qt::white : Qt::black);
         return column;
     };
-    const TColumn buyColumn = makeColumn(4, QStringLiteral("BUY"), QColor(0, 0, 255), BuyPicture(), "eLimitBuy",
-                                         "eSignalBuy", "eStopBuy", QStringLiteral("ENTRY\nsignal buy"), true);
+    const TColumn buyColumn = makeColumn(4, QStringLiteral("BUY"), QColor(0, 0, 255), BuyPicture(), Id::BuyLimit,
+                                         "eLimitBuy", Id::BuySig, "eSignalBuy", Id::BuyStop, "eStopBuy", true);
     eLimitBuy = buyColumn.Top;
     eSignalBuy = buyColumn.Entry;
     eStopBuy = buyColumn.Bottom;
-    const TColumn sellColumn = makeColumn(226, QStringLiteral("SELL"), QColor(128, 0, 128), SellPicture(), "eStopSell",
-                                          "eSignalSell", "eLimitSell", QStringLiteral("ENTRY\nsignal sell"), false);
+    const TColumn sellColumn = makeColumn(226, QStringLiteral("SELL"), QColor(128, 0, 128), SellPicture(), Id::SellStop,
+                                          "eStopSell", Id::SellSig, "eSignalSell", Id::SellLimit, "eLimitSell", false);
     eStopSell = sellColumn.Top;
     eSignalSell = sellColumn.Entry;
     eLimitSell = sellColumn.Bottom;
@@ -321,87 +272,35 @@ void TfInput::BuildControls() {
     // The six prices the user fills in, and the chart of four of them.
     GroupBox3 =
         makeGroup("GroupBox3", QStringLiteral("Just Fill Out These Six Columns Only:"), {0, 206, ClientWidth, 176});
-    MakeLabel(GroupBox3, QStringLiteral("Highest price within\nlast 24 hours."), {10, 14, 121, 28},
-              Qt::AlignLeft | Qt::AlignBottom);
+    MakeLabel(GroupBox3, InputCaption(TSignalColumnId::Highest), {10, 14, 121, 28}, Qt::AlignLeft | Qt::AlignBottom);
     eHigh = makePriceEdit(GroupBox3, "eHigh", {10, 44, 121, 21});
-    SetTextColour(MakeLabel(GroupBox3, QStringLiteral("Current price"), {146, 22, 151, 20}, Qt::AlignCenter,
+    SetTextColour(MakeLabel(GroupBox3, InputCaption(TSignalColumnId::Current), {146, 22, 151, 20}, Qt::AlignCenter,
                             PixelFont(QStringLiteral("Arial"), 16, true)),
                   QColor(255, 0, 0));
     eCurrent = makePriceEdit(GroupBox3, "eCurrent", {161, 43, 121, 23});
     eCurrent->setFont(SansSerif(13, true));
-    MakeLabel(GroupBox3, QStringLiteral("Lowest price within\nlast 24 hours."), {313, 14, 121, 28},
-              Qt::AlignLeft | Qt::AlignBottom);
+    MakeLabel(GroupBox3, InputCaption(TSignalColumnId::Lowest), {313, 14, 121, 28}, Qt::AlignLeft | Qt::AlignBottom);
     eLow = makePriceEdit(GroupBox3, "eLow", {313, 44, 121, 21});
-    const std::array<std::pair<const char*, QString>, 3> ages = {{
-        {"ePrice24", QStringLiteral("Price exactly 24 hours ago:")},
-        {"ePrice48", QStringLiteral("Price exactly 48 hours ago:")},
-        {"ePrice64", QStringLiteral("Price exactly 72 hours ago:")},
+    const std::array<std::pair<const char*, TSignalColumnId>, 3> ages = {{
+        {"ePrice24", TSignalColumnId::Price24},
+        {"ePrice48", TSignalColumnId::Price48},
+        {"ePrice64", TSignalColumnId::Price64},
     }};
     std::array<TNumEdit*, 3> ageEdits{};
     for (std::size_t i = 0; i < ages.size(); ++i) {
         const int top = 84 + static_cast<int>(i) * 27;
-        MakeLabel(GroupBox3, ages[i].second, {4, top, 150, 21}, Qt::AlignRight | Qt::AlignVCenter);
+        MakeLabel(GroupBox3, InputCaption(ages[i].second), {4, top, 150, 21}, Qt::AlignRight | Qt::AlignVCenter);
         ageEdits[i] = makePriceEdit(GroupBox3, ages[i].first, {158, top, 121, 21});
     }
     ePrice24 = ageEdits[0];
     ePrice48 = ageEdits[1];
     ePrice64 = ageEdits[2];
 
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundRoundness(0);
-    chart->setBackgroundBrush(ButtonFace());
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    // Margins of 10 % (left), 5 % (right) and 8 % (top and bottom) of the chart's 156 x 80 pixels.
-    chart->setMargins(QMargins(16, 6, 8, 6));
-    chart->setPlotAreaBackgroundBrush(Qt::white);
-    chart->setPlotAreaBackgroundVisible(true);
-    Series1 = new QLineSeries(chart);
-    Series1->setObjectName(QStringLiteral("Series1"));
-    QPen line(QColor(0, 0, 255));
-    line.setWidth(3);
-    Series1->setPen(line);
-    Series1->setPointsVisible(false);
-    chart->addSeries(Series1);
-    const QFont axisFont = SansSerif();
-    auto* ageAxis = new QCategoryAxis(chart);
-    ageAxis->setObjectName(QStringLiteral("MiniChartAges"));
-    ageAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    ageAxis->setStartValue(0);
-    ageAxis->append(QStringLiteral("Curr."), 0);
-    ageAxis->append(QStringLiteral("24 h."), 1);
-    ageAxis->append(QStringLiteral("48 h."), 2);
-    ageAxis->append(QStringLiteral("64 h."), 3);
-    // Room behind the last point keeps its label inside the chart; the first label may reach under the price
-    // labels at the left.
-    ageAxis->setRange(0, 3.25);
-    ageAxis->setLabelsFont(axisFont);
-    ageAxis->setLabelsBrush(Qt::black);
-    ageAxis->setTruncateLabels(false);
-    // The logarithmic scale places the points; it cannot label the narrow range of a pair's prices (it
-    // labels powers of its base only), so a second, label-only axis shows round prices at their logarithms.
-    FChartScale = new QLogValueAxis(chart);
-    FChartScale->setObjectName(QStringLiteral("MiniChartScale"));
-    FChartScale->setVisible(false);
-    FChartPrices = new QCategoryAxis(chart);
-    FChartPrices->setObjectName(QStringLiteral("MiniChartPrices"));
-    FChartPrices->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    FChartPrices->setLabelsFont(axisFont);
-    FChartPrices->setLabelsBrush(Qt::black);
-    FChartPrices->setTruncateLabels(false);
-    chart->addAxis(ageAxis, Qt::AlignBottom);
-    chart->addAxis(FChartScale, Qt::AlignLeft);
-    chart->addAxis(FChartPrices, Qt::AlignLeft);
-    Series1->attachAxis(ageAxis);
-    Series1->attachAxis(FChartScale);
-    MiniChart = new QChartView(chart, GroupBox3);
+    MiniChart = new TMiniChart(
+        {QStringLiteral("Curr."), QStringLiteral("24 h."), QStringLiteral("48 h."), QStringLiteral("64 h.")},
+        GroupBox3);
     MiniChart->setObjectName(QStringLiteral("MiniChart"));
     MiniChart->setGeometry(284, 84, 156, 80);
-    MiniChart->setFrameShape(QFrame::NoFrame);
-    MiniChart->setRenderHint(QPainter::Antialiasing);
-    MiniChart->setFocusPolicy(Qt::NoFocus);
-    MiniChart->setContextMenuPolicy(Qt::NoContextMenu);
 
     // The buttons along the bottom.
     const auto makeButton = [client](const char* name, const QString& caption, int left) {
@@ -409,7 +308,7 @@ void TfInput::BuildControls() {
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(SansSerif());
         button->setGeometry(left, ClientHeight - 25, 75, 25);
-        // Enter moves on in the edits and presses a focused button (eventFilter); no button is the default.
+        // Enter moves on in the edits and presses a focused button (PreviewKey); no button is the default.
         button->setAutoDefault(false);
         return button;
     };
@@ -532,22 +431,7 @@ void TfInput::UpdateButtons() {
 }
 
 void TfInput::DrawMiniChart() {
-    const TLogChart chart =
-        LogChartFor(std::array{eCurrent->Value(), ePrice24->Value(), ePrice48->Value(), ePrice64->Value()});
-    Series1->clear();
-    Series1->replace(chart.Points);
-
-    const TLogScale& scale = chart.Scale;
-    FChartScale->setRange(scale.Low, scale.High);
-    for (const QString& label : FChartPrices->categoriesLabels()) {
-        FChartPrices->remove(label);
-    }
-    FChartPrices->setRange(std::log10(scale.Low), std::log10(scale.High));
-    FChartPrices->setStartValue(std::log10(scale.Low));
-    const QChar decimal = SystemNumberSeparators().Decimal;
-    for (const double tick : scale.Ticks) {
-        FChartPrices->append(LogTickLabel(tick, scale.Decimals, decimal), std::log10(tick));
-    }
+    MiniChart->ShowPrices(std::array{eCurrent->Value(), ePrice24->Value(), ePrice48->Value(), ePrice64->Value()});
 }
 
 void TfInput::ClearAllValues() {
@@ -649,7 +533,7 @@ void TfInput::bResetClick() {
 
 void TfInput::bHelpClick() {
     if (EngineExists()) {
-        OpenAppFile(QStringLiteral("fxguide.hlp"));
+        OpenAppFile(QString::fromLatin1(UserGuideFileName));
     }
 }
 
@@ -714,15 +598,7 @@ bool TfInput::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-bool TfInput::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
-        return false;
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) {
-        return false;
-    }
-    auto* key = static_cast<QKeyEvent*>(event);
+bool TfInput::PreviewKey(QWidget* widget, QKeyEvent* key) {
     if (FormKeyDown(key)) {
         return true;
     }

@@ -7,19 +7,19 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 
-class QChartView;
-class QCategoryAxis;
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
-class QLineSeries;
-class QLogValueAxis;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QKeyEvent;
+class TDateEdit;
 class TFindAnimation;
+class TKeyPreview;
+class TMiniChart;
 class TNumEdit;
 class TTimeEdit;
 struct TSignalRec;
@@ -61,7 +61,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -77,6 +76,8 @@ private:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    // A key stroke aimed at widget, seen before widget gets it; true when the dialog has used it.
+    bool PreviewKey(QWidget* widget, QKeyEvent* key);
     bool FormKeyDown(QKeyEvent* event);
     void EnterNext(QKeyEvent* event);
     void PriceXXChange();
@@ -100,7 +101,7 @@ private:
     QGroupBox* GroupBox1 = nullptr;
     QGroupBox* GroupSig = nullptr;
     QGroupBox* GroupBox3 = nullptr;
-    QDateEdit* eDate = nullptr;
+    TDateEdit* eDate = nullptr;
     QLineEdit* eCurr = nullptr;
     TTimeEdit* eTime = nullptr;
     TNumEdit* eLimitBuy = nullptr;
@@ -118,10 +119,7 @@ private:
     QFrame* Computing = nullptr;
     TFindAnimation* Animate = nullptr;
     QProgressBar* Progress = nullptr;
-    QChartView* MiniChart = nullptr;
-    QLineSeries* Series1 = nullptr;
-    QLogValueAxis* FChartScale = nullptr;
-    QCategoryAxis* FChartPrices = nullptr;
+    TMiniChart* MiniChart = nullptr;
     QPushButton* bStart = nullptr;
     QPushButton* bReset = nullptr;
     QPushButton* bHelp = nullptr;
@@ -133,4 +131,6 @@ private:
     std::array<TNumEdit*, 12> FPriceEdits{};
     // The controls in tab order; the date, the time and the six input prices lead it.
     std::array<QWidget*, 13> FTabOrder{};
+    // Destroyed with the dialog's members, before any control goes.
+    std::unique_ptr<TKeyPreview> FKeyPreview;
 };

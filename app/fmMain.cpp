@@ -8,6 +8,8 @@
 #include "uHandlerGuard.h"
 #include "uImageList.h"
 #include "uPairWindowEvent.h"
+#include "uProduct.h"
+#include "uWindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,16 +19,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-namespace {
-
-constexpr int FrameMargin = 20;
-
-} // namespace
 
 TfMain::TfMain(Tdm& dm, const TImageList& images, QWidget* parent) : QMainWindow(parent), FDm(dm), FImages(images) {
     setObjectName(QStringLiteral("fMain"));
@@ -72,11 +67,10 @@ TfMain::~TfMain() {
 void TfMain::FormCreate() {
     FExitChosen = false;
     FFirstActivation = true;
-    // Centred with a 20-pixel margin on every side of the screen.
     if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect available = screen->geometry();
-        resize(available.width() - 2 * FrameMargin, available.height() - 2 * FrameMargin);
-        move(available.left() + FrameMargin, available.top() + FrameMargin);
+        const QRect place = MainFramePlace(screen->geometry());
+        resize(place.size());
+        move(place.topLeft());
     }
     ShowMakerStatus();
     FPairList.clear();
@@ -240,52 +234,16 @@ void TfMain::ExitProgramClick() {
     close();
 }
 
-// Cascaded as the platform's frames do it: each window a title bar's height below and right of the one behind
-// it, all as large as the area allows, the active one in front.
 void TfMain::CascadeWinClick() {
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : FMdiArea->subWindowList(QMdiArea::StackingOrder)) {
-        if (window->isVisible() && !window->isMinimized()) {
-            windows.append(window);
-        }
+    if (CascadeWindows(*FMdiArea)) {
+        FocusActiveGrid();
     }
-    if (windows.isEmpty()) {
-        return;
-    }
-    const QRect area = FMdiArea->viewport()->rect();
-    const int step = std::max(windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight), 20);
-    const int count = static_cast<int>(windows.size());
-    const QSize size(std::max(area.width() - (count - 1) * step, area.width() / 2),
-                     std::max(area.height() - (count - 1) * step, area.height() / 2));
-    for (int i = 0; i < count; ++i) {
-        windows[i]->showNormal();
-        windows[i]->setGeometry(QRect(QPoint(i * step, i * step), size));
-        windows[i]->raise();
-    }
-    FocusActiveGrid();
 }
 
-// Side by side: one column per window across the whole area, in the area's order. Done once when asked; the
-// windows then keep their places until the user moves them or asks again.
 void TfMain::TileWinClick() {
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : FMdiArea->subWindowList()) {
-        if (window->isVisible() && !window->isMinimized()) {
-            windows.append(window);
-        }
+    if (TileWindows(*FMdiArea)) {
+        FocusActiveGrid();
     }
-    if (windows.isEmpty()) {
-        return;
-    }
-    const QRect area = FMdiArea->viewport()->rect();
-    const int count = static_cast<int>(windows.size());
-    for (int i = 0; i < count; ++i) {
-        const int left = area.width() * i / count;
-        const int right = area.width() * (i + 1) / count;
-        windows[i]->showNormal();
-        windows[i]->setGeometry(left, 0, right - left, area.height());
-    }
-    FocusActiveGrid();
 }
 
 void TfMain::FocusActiveGrid() {
@@ -295,15 +253,15 @@ void TfMain::FocusActiveGrid() {
 }
 
 void TfMain::HelpClick() {
-    OpenAppFile(QStringLiteral("fxhelp.hlp"));
+    OpenAppFile(QString::fromLatin1(HelpFileName));
 }
 
 void TfMain::TextHelpClick() {
-    OpenAppFile(QStringLiteral("fxguide.hlp"));
+    OpenAppFile(QString::fromLatin1(UserGuideFileName));
 }
 
 void TfMain::Readme1Click() {
-    OpenAppFile(QStringLiteral("readme.txt"));
+    OpenAppFile(QString::fromLatin1(ReadmeFileName));
 }
 
 void TfMain::AboutClick() {
@@ -334,8 +292,7 @@ void TfMain::FitOuterFrame() {
         return; // not known yet, or none: the size set at creation is the outer size
     }
     FOuterFrameFitted = true;
-    const QRect wanted =
-        screen->geometry().marginsRemoved(QMargins(FrameMargin, FrameMargin, FrameMargin, FrameMargin));
+    const QRect wanted = MainFramePlace(screen->geometry());
     resize(wanted.width() - decorations.left() - decorations.right(),
            wanted.height() - decorations.top() - decorations.bottom());
     move(wanted.topLeft()); // a window's position is its outer frame's

@@ -4,6 +4,8 @@
 // bar. It looks at every event posted to the program before it is delivered and acts on the browse windows'
 // WM_PAIRWINDOW reports.
 
+#include "TBrowseHost.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -16,18 +18,20 @@ class TStatusPanelBar;
 class Tdm;
 class TfBrowse;
 
-class TfMain : public QMainWindow {
+class TfMain : public QMainWindow, public TBrowseHost {
     Q_OBJECT
 public:
     TfMain(Tdm& dm, const TImageList& images, QWidget* parent = nullptr);
     ~TfMain() override;
 
-    Tdm& Dm() const { return FDm; }
-    const TImageList& Images() const { return FImages; }
-    QMdiArea* MdiArea() const { return FMdiArea; }
+    Tdm& Dm() const override { return FDm; }
+    const TImageList& Images() const override { return FImages; }
+    QMdiArea* MdiArea() const override { return FMdiArea; }
+    QMenuBar* BrowseMenuBar() override { return menuBar(); }
+    QObject& ReportReceiver() override { return *this; }
 
     // The open browse windows in the area's order.
-    QList<TfBrowse*> BrowseWindows() const;
+    QList<TfBrowse*> BrowseWindows() const override;
 
     // Handlers, under the names the program's documents use.
     void SC1Click();

@@ -318,7 +318,7 @@ bool Tdm::ReadCurrentRecord(TMemTable& table, TSignalRec& r, const QString& name
     return RunReporting([&] {
         r.Date = std::trunc(AsDouble(table.Value(DateColumn)));
         WriteShortText(r.Time, AsText(table.Value(TimeColumn)).toLatin1().toStdString());
-        WriteShortText(r.Currency, name.left(8).toLatin1().toStdString());
+        WriteShortText(r.Currency, RecordCurrency(name));
         for (const TSignalColumn& column : SignalPriceColumns) {
             r.*column.Number = AsDouble(table.Value(QString::fromLatin1(column.Name)));
         }

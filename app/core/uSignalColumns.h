@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 // The columns in column order; the index of a column is its position.
 enum class TSignalColumnId {
@@ -76,6 +77,7 @@ struct TSignalColumn {
     TGridLook Grid;
     const char* ReportLabel;         // what the report writes before the value; empty where it writes none
     const char* CsvName;             // sigtool's CSV header
+    const char* InputCaption;        // the generator dialog's caption of the column's control
     std::optional<TChartLine> Chart; // none: the chart does not draw the column
     const char* LastInputKey;        // its key in the last-input file; empty where it is not written there
 };
@@ -99,10 +101,10 @@ constexpr TGridLook Stressed(const char* title, TRgb background, std::optional<T
 }
 
 constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, TGridLook look,
-                              const char* reportLabel, const char* csvName,
+                              const char* reportLabel, const char* csvName, const char* inputCaption,
                               std::optional<TChartLine> chart = std::nullopt, const char* lastInputKey = "") {
-    return {id,   name,        TFieldType::Float, 0,     TColumnFormat::Price, field,
-            look, reportLabel, csvName,           chart, lastInputKey};
+    return {id,   name,        TFieldType::Float, 0,            TColumnFormat::Price, field,
+            look, reportLabel, csvName,           inputCaption, chart,                lastInputKey};
 }
 
 } // namespace signal_columns_detail
@@ -120,6 +122,7 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          {"Date", 88, Qt::AlignLeft, true, Lime, false, Black},
          "",
          "date",
+         "Date",
          std::nullopt,
          ""},
         {Id::Time,
@@ -131,26 +134,33 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
          {"Time", 40, Qt::AlignLeft, false, std::nullopt, false, std::nullopt},
          "",
          "time",
+         "Time",
          std::nullopt,
          ""},
         Price(Id::Current, "CURRENT", &TSignalRec::Current, Stressed("Current price", Yellow),
-              "Current price ...................... ", "current", TChartLine{"Current", {255, 255, 0}}, "CURRENT"),
+              "Current price ...................... ", "current", "Current price", TChartLine{"Current", {255, 255, 0}},
+              "CURRENT"),
         Price(Id::Highest, "HIGHEST", &TSignalRec::Highest, Plain("Highest (24hrs)"),
-              "Highest price within last 24 hours . ", "highest", TChartLine{"Highest (24hrs)", {255, 0, 0}}, "HIGH24"),
+              "Highest price within last 24 hours . ", "highest", "Highest price within\nlast 24 hours.",
+              TChartLine{"Highest (24hrs)", {255, 0, 0}}, "HIGH24"),
         Price(Id::Lowest, "LOWEST", &TSignalRec::Lowest, Plain("Lowest (24hrs)"),
-              "Lowest price within last 24 hours .. ", "lowest", TChartLine{"Lowest (24hrs)", {0, 128, 0}}, "LOW24"),
+              "Lowest price within last 24 hours .. ", "lowest", "Lowest price within\nlast 24 hours.",
+              TChartLine{"Lowest (24hrs)", {0, 128, 0}}, "LOW24"),
         Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, Plain("24 hrs. ago"),
-              "Price exactly 24 hours ago ......... ", "price24", std::nullopt, "PRICE24"),
+              "Price exactly 24 hours ago ......... ", "price24", "Price exactly 24 hours ago:", std::nullopt, "PRICE24"),
         Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, Plain("48 hrs. ago"),
-              "Price exactly 48 hours ago ......... ", "price48", std::nullopt, "PRICE48"),
+              "Price exactly 48 hours ago ......... ", "price48", "Price exactly 48 hours ago:", std::nullopt, "PRICE48"),
         Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, Plain("72 hrs. ago"),
-              "Price exactly 72 hours ago.......... ", "price72", std::nullopt, "PRICE64"),
-        Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig"),
-        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop"),
-        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, Plain("Buy LIMIT"), "Limit: ", "buy_limit"),
-        Price(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, Stressed("Sell SIGNAL", Aqua, Black), "", "sell_sig"),
-        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, Plain("Sell STOP"), "STOP : ", "sell_stop"),
-        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, Plain("Sell LIMIT"), "Limit: ", "sell_limit"),
+              "Price exactly 72 hours ago.......... ", "price72", "Price exactly 72 hours ago:", std::nullopt, "PRICE64"),
+        Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig",
+              "ENTRY\nsignal buy"),
+        Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop", "STOP:"),
+        Price(Id::BuyLimit, "BUY_LIMIT", &TSignalRec::BuyLimit, Plain("Buy LIMIT"), "Limit: ", "buy_limit", "LIMIT:"),
+        Price(Id::SellSig, "SELL_SIG", &TSignalRec::SellSig, Stressed("Sell SIGNAL", Aqua, Black), "", "sell_sig",
+              "ENTRY\nsignal sell"),
+        Price(Id::SellStop, "SELL_STOP", &TSignalRec::SellStop, Plain("Sell STOP"), "STOP : ", "sell_stop", "STOP:"),
+        Price(Id::SellLimit, "SELL_LIMIT", &TSignalRec::SellLimit, Plain("Sell LIMIT"), "Limit: ", "sell_limit",
+              "LIMIT:"),
     }};
 }();
 
@@ -180,6 +190,16 @@ inline constexpr std::array<TSignalColumnId, ChartLineCount> ChartLineColumns = 
 // The table column of column: every column of a pair's history is required.
 inline TFieldDef SignalFieldDef(const TSignalColumn& column) {
     return {.Name = QString::fromLatin1(column.Name), .Type = column.Type, .Size = column.Size, .Required = true};
+}
+
+// The generator dialog's caption of the column.
+inline QString InputCaption(TSignalColumnId id) {
+    return QString::fromLatin1(SignalColumn(id).InputCaption);
+}
+
+// A pair name as a record's Currency holds it: its first 8 characters, in single bytes.
+inline std::string RecordCurrency(const QString& pairName) {
+    return pairName.left(static_cast<qsizetype>(ShortTextCapacity)).toLatin1().toStdString();
 }
 
 // A column's name as the table knows it.

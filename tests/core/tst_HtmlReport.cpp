@@ -7,6 +7,8 @@
 #include "uDM.h"
 #include "uDayCount.h"
 #include "uHtmlReport.h"
+#include "uPairReport.h"
+#include "uPlatform.h"
 #include "uSignalColumns.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -217,3 +220,49 @@ TEST(HtmlReport, ReportLinesWalkTheNewestRowsAndComeBackToTheCurrentRow) {
 }
 
 } // namespace
+
+// The browse window's report: the picture first, then the report beside it in the data folder under the fixed
+// names, its tables as wide as the chart but never narrower than the report's least width.
+TEST(HtmlReport, PairReportWritesThePictureThenTheReportInTheDataFolder) {
+    QTemporaryDir folder;
+    platform::SetProgramDirectory(folder.path());
+    const auto restore = qScopeGuard([] { platform::SetProgramDirectory({}); });
+    TMemTable table;
+    FillTable(table, QStringLiteral("0930"));
+    const struct {
+        int ChartWidth;
+        int ReportWidth;
+    } cases[] = {{-5, MinReportWidth}, {MinReportWidth - 1, MinReportWidth}, {MinReportWidth + 1, MinReportWidth + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ChartWidth);
+        QStringList pictures;
+        const QString report =
+            WritePairReport(table, QStringLiteral("GBP/CHF"), c.ChartWidth, [&](const QString& path) {
+                EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("talvero.htm"))));
+                pictures << path;
+                QFile picture(path);
+                ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+            });
+        EXPECT_EQ(report, folder.filePath(QStringLiteral("talvero.htm")));
+        EXPECT_EQ(pictures, QStringList{folder.filePath(QStringLiteral("talvero.bmp"))});
+        const QByteArray written = ReadBytes(report);
+        EXPECT_TRUE(written.contains(HtmlEscape(pictures.value(0)).toLatin1()));
+        EXPECT_TRUE(written.contains(QStringLiteral("width=%1>").arg(c.ReportWidth).toLatin1()));
+        QFile::remove(report);
+    }
+}
+
+// A picture that cannot be written stops the report: the last one stays as it was.
+TEST(HtmlReport, PairReportWithoutItsPictureLeavesTheLastReport) {
+    QTemporaryDir folder;
+    platform::SetProgramDirectory(folder.path());
+    const auto restore = qScopeGuard([] { platform::SetProgramDirectory({}); });
+    TMemTable table;
+    FillTable(table, QStringLiteral("0930"));
+    const QString last = folder.filePath(QStringLiteral("talvero.htm"));
+    WriteReportFile(last, {QStringLiteral("last report")});
+    EXPECT_THROW(WritePairReport(table, QStringLiteral("GBP/CHF"), 700,
+                                 [](const QString&) { throw TFailure(QStringLiteral("Stream write error")); }),
+                 TFailure);
+    EXPECT_EQ(ReadBytes(last), QByteArray("last report\r\n"));
+}

@@ -57,6 +57,21 @@ TEST(SignalColumns, NamesAndRecordFieldsStayAsFilesAndTheEngineKnowThem) {
     EXPECT_EQ(SignalInputColumns.back().Id, TSignalColumnId::Price64);
 }
 
+// A record holds a pair name's first 8 characters in single bytes; shorter names whole.
+TEST(SignalColumns, RecordCurrencyKeepsTheFirstEightCharacters) {
+    const struct {
+        const char* Name;
+        std::string Currency;
+    } cases[] = {{"", ""},
+                 {"GBP/CHF", "GBP/CHF"},
+                 {"EURUSD12", "EURUSD12"},
+                 {"EURUSD123", "EURUSD12"},
+                 {"\u20ACUR/USD", "?UR/USD"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordCurrency(QString::fromUtf8(c.Name)), c.Currency) << c.Name;
+    }
+}
+
 // The columns as the program's data files hold them: a file the program wrote names the same columns, types
 // and sizes in the same order.
 TEST(SignalColumns, AreTheColumnsOfTheProgramsDataFiles) {

@@ -505,6 +505,41 @@ private slots:
         QCOMPARE(program.Panel(1), QStringLiteral("GBP/CHF"));
     }
 
+    // Each navigator button moves the row its own way and is off where it cannot move; Refresh is always on.
+    void navigatorButtonsMoveTheRowAndFollowIt() {
+        TProgram program;
+        TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));
+        const char* const buttons[] = {"NavFirst", "NavPrior", "NavNext", "NavLast", "NavRefresh"};
+        const auto enabled = [&] {
+            QString states;
+            for (const char* name : buttons) {
+                states += Child<QWidget>(*window, name)->isEnabled() ? u'1' : u'0';
+            }
+            return states;
+        };
+        QCOMPARE(enabled(), QStringLiteral("00001")); // no rows
+        for (int day = 0; day < 3; ++day) {
+            StoreRecord(program, *window, 40000 + day, "1200", 1.5 + day / 10.0);
+        }
+        window->Table()->First();
+        auto* sbar = Child<TStatusPanelBar>(*window, "sbar");
+        QCOMPARE(enabled(), QStringLiteral("00111"));
+        const struct {
+            const char* Button;
+            const char* Position;
+            const char* Enabled;
+        } steps[] = {{"NavNext", "2 of 3", "11111"},
+                     {"NavLast", "3 of 3", "11001"},
+                     {"NavPrior", "2 of 3", "11111"},
+                     {"NavFirst", "1 of 3", "00111"},
+                     {"NavRefresh", "1 of 3", "00111"}};
+        for (const auto& step : steps) {
+            QTest::mouseClick(Child<QWidget>(*window, step.Button), Qt::LeftButton);
+            QCOMPARE(sbar->PanelText(1), QString::fromLatin1(step.Position));
+            QCOMPARE(enabled(), QString::fromLatin1(step.Enabled));
+        }
+    }
+
     void rowPositionAndChartHeightFollowTheWindow() {
         TProgram program;
         TfBrowse* window = program.Open(QStringLiteral("GBP/CHF"));

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPlainTextEdit>
@@ -129,6 +130,33 @@ private slots:
             QVERIFY(scale->min() <= 2.29 && scale->max() >= 2.305);
             QCOMPARE(Child<QCategoryAxis>(*chart, "MiniChartPrices")->categoriesLabels(),
                      (QStringList{"2.29", "2.30", "2.31"}));
+            Child<QPushButton>(dialog, "bClose")->click();
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!saved);
+    }
+
+    // The captions beside the controls, in the order they are built: a caption that moved to another control
+    // or changed its text shows here.
+    void captionsStandBesideTheirControls() {
+        TProgramFolder folder(TEngine::Present);
+        TSignalRec rec = ExampleRecord();
+        const bool saved = RunGenerator(rec, [&](TfInput& dialog) {
+            QStringList captions;
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    captions << QStringLiteral("%1 %2").arg(label->parentWidget()->objectName(), label->text());
+                }
+            }
+            QCOMPARE(
+                captions,
+                (QStringList{"GroupBox1 Date", "GroupBox1 Currency", "GroupBox1 Time", "GroupSig BUY",
+                             "GroupSig LIMIT:", "GroupSig ENTRY\nsignal buy", "GroupSig STOP:", "GroupSig SELL",
+                             "GroupSig STOP:", "GroupSig ENTRY\nsignal sell",
+                             "GroupSig LIMIT:", "Computing     Computing signals please wait...",
+                             "GroupBox3 Highest price within\nlast 24 hours.", "GroupBox3 Current price",
+                             "GroupBox3 Lowest price within\nlast 24 hours.", "GroupBox3 Price exactly 24 hours ago:",
+                             "GroupBox3 Price exactly 48 hours ago:", "GroupBox3 Price exactly 72 hours ago:"}));
             Child<QPushButton>(dialog, "bClose")->click();
         });
         QVERIFY(!QTest::currentTestFailed());
