@@ -536,7 +536,7 @@ void TfBrowse::RefreshChart() {
 void TfBrowse::WriteHtmlReport() {
     RefreshChart(); // whether the chart shows or not: the picture is drawn from fresh series
     // A hidden chart keeps the width it last had (or its first width).
-    const QString report = WritePairReport(*FTable, windowTitle(), FChart->width(),
+    const QString report = WritePairReport(*FTable, windowTitle(), FChart->width(), DataFilePath,
                                            [this](const QString& picture) { FChart->SavePicture(picture); });
     // A report that was not written is not opened.
     platform::ShellOpen(report);

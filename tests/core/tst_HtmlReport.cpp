@@ -6,9 +6,11 @@
 #include "TestFiles.h"
 #include "uDM.h"
 #include "uDayCount.h"
+#include "uForexAPI.h"
 #include "uHtmlReport.h"
 #include "uPairReport.h"
 #include "uPlatform.h"
+#include "uServices.h"
 #include "uSignalColumns.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +227,7 @@ TEST(HtmlReport, ReportLinesWalkTheNewestRowsAndComeBackToTheCurrentRow) {
 // names, its tables as wide as the chart but never narrower than the report's least width.
 TEST(HtmlReport, PairReportWritesThePictureThenTheReportInTheDataFolder) {
     QTemporaryDir folder;
-    platform::SetProgramDirectory(folder.path());
-    const auto restore = qScopeGuard([] { platform::SetProgramDirectory({}); });
+    const TServicesScope services([&](TServices& given) { given.ProgramDirectory = folder.path(); });
     TMemTable table;
     FillTable(table, QStringLiteral("0930"));
     const struct {
@@ -237,7 +238,7 @@ TEST(HtmlReport, PairReportWritesThePictureThenTheReportInTheDataFolder) {
         SCOPED_TRACE(c.ChartWidth);
         QStringList pictures;
         const QString report =
-            WritePairReport(table, QStringLiteral("GBP/CHF"), c.ChartWidth, [&](const QString& path) {
+            WritePairReport(table, QStringLiteral("GBP/CHF"), c.ChartWidth, DataFilePath, [&](const QString& path) {
                 EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("talvero.htm"))));
                 pictures << path;
                 QFile picture(path);
@@ -255,13 +256,12 @@ TEST(HtmlReport, PairReportWritesThePictureThenTheReportInTheDataFolder) {
 // A picture that cannot be written stops the report: the last one stays as it was.
 TEST(HtmlReport, PairReportWithoutItsPictureLeavesTheLastReport) {
     QTemporaryDir folder;
-    platform::SetProgramDirectory(folder.path());
-    const auto restore = qScopeGuard([] { platform::SetProgramDirectory({}); });
+    const TServicesScope services([&](TServices& given) { given.ProgramDirectory = folder.path(); });
     TMemTable table;
     FillTable(table, QStringLiteral("0930"));
     const QString last = folder.filePath(QStringLiteral("talvero.htm"));
     WriteReportFile(last, {QStringLiteral("last report")});
-    EXPECT_THROW(WritePairReport(table, QStringLiteral("GBP/CHF"), 700,
+    EXPECT_THROW(WritePairReport(table, QStringLiteral("GBP/CHF"), 700, DataFilePath,
                                  [](const QString&) { throw TFailure(QStringLiteral("Stream write error")); }),
                  TFailure);
     EXPECT_EQ(ReadBytes(last), QByteArray("last report\r\n"));
