@@ -3,7 +3,6 @@
 #include "TBinaryStreamFormat.h"
 #include "TMemTableAccess.h"
 #include "TRowStore.h"
-#include "uByteCoding.h"
 #include "uDayCount.h"
 
 #include <QDate>
@@ -341,23 +340,7 @@ void TMemTable::SetValue(int field, const TFieldValue& value) {
     Require(FState == TTableState::Edit || FState == TTableState::Insert,
             [&] { return QStringLiteral("Dataset not in edit or insert mode"); });
     Require(!def.ReadOnly, [&] { return QStringLiteral("Field '%1' cannot be modified").arg(def.Name); });
-    TFieldValue stored = StoredValue(def, value, false);
-    const TFieldType type = def.Type;
-    if (const auto* integer = std::get_if<qint64>(&stored)) {
-        qint64 low = std::numeric_limits<qint32>::min();
-        qint64 high = std::numeric_limits<qint32>::max();
-        if (type == TFieldType::SmallInt) {
-            low = std::numeric_limits<qint16>::min();
-            high = std::numeric_limits<qint16>::max();
-        } else if (type == TFieldType::Word) {
-            low = 0;
-            high = std::numeric_limits<quint16>::max();
-        }
-        Require(*integer >= low && *integer <= high, [&] {
-            return QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                .arg(QString::number(*integer), def.Name, QString::number(low), QString::number(high));
-        });
-    }
+    TFieldValue stored = StoredValue(def, value, TStoring::Edit);
     FBuffer[static_cast<std::size_t>(field)] = std::move(stored);
     NotifyData();
 }
@@ -557,7 +540,7 @@ void TMemTable::KeyFor(const std::vector<int>& columns, const std::vector<TField
     std::vector<TFieldValue> values;
     values.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        values.push_back(StoredValue(FFields[static_cast<std::size_t>(columns[i])], key[i], true));
+        values.push_back(StoredValue(FFields[static_cast<std::size_t>(columns[i])], key[i], TStoring::Key));
     }
     stored.Reset(static_cast<int>(count));
     stored.AppendRow(values);
@@ -744,7 +727,8 @@ void TMemTable::SetLocale(const QLocale& locale) {
 
 // --- Loading
 
-TMemTable::TLoad::TLoad(TMemTable& table) : FSuspension(table), FTable(table), FRows(*table.FRows) {
+TMemTable::TLoad::TLoad(TMemTable& table) : FTable(table) {
+    FTable.DisableControls();
     FTable.Cancel();
     if (!FTable.IsOpen()) {
         FTable.Open();
@@ -752,6 +736,13 @@ TMemTable::TLoad::TLoad(TMemTable& table) : FSuspension(table), FTable(table), F
 }
 
 TMemTable::TLoad::~TLoad() {
+    if (!FFinished) {
+        // Only reached when Finish failed: lift the suspension without telling anyone from a destructor.
+        --FTable.FDisableCount;
+    }
+}
+
+void TMemTable::TLoad::Finish() {
     FTable.ResolveSortOrder();
     FTable.FCurrent = -1; // the rows are new: no current row to follow through the sort
     FTable.SortRows();
@@ -760,6 +751,8 @@ TMemTable::TLoad::~TLoad() {
     }
     FTable.MoveCursor(FTable.IsEmpty() ? -1 : 0, true, FTable.IsEmpty(), true);
     FTable.NotifyData();
+    FFinished = true;
+    FTable.EnableControls();
 }
 
 void TMemTable::TLoad::ReplaceFields(std::vector<TFieldDef> fields) {
@@ -779,23 +772,97 @@ void TMemTable::TLoad::KeepFields() {
 }
 
 void TMemTable::TLoad::ClearRows() {
-    FRows.Clear();
+    FTable.FRows->Clear();
     FTable.FDeletedRows.clear();
     FTable.FCurrent = -1;
     FTable.NotifyData();
 }
 
-void TMemTable::TLoad::MoveLastRowToOlderVersions(int status) {
-    const int last = FRows.Count() - 1;
-    TRowData version = FRows.Data(last);
-    version.Status = status;
-    FRows.RemoveLast();
-    FRows.Head(last - 1).Older.push_back(std::move(version));
+void TMemTable::TLoad::ReserveRows(std::size_t rows) {
+    FTable.FRows->Reserve(rows);
 }
 
-void TMemTable::TLoad::SetAsideLastRow() {
-    const int last = FRows.Count() - 1;
-    TRowData current = FRows.Data(last);
-    FTable.FDeletedRows.push_back(TDeletedRow{std::move(current), std::move(FRows.Head(last).Older)});
-    FRows.RemoveLast();
+void TMemTable::TLoad::BeginRow() {
+    // Spare cells may still hold values of rows gone before, never a long text.
+    const std::span<TCell> cells = FTable.FRows->AppendRowToFill();
+    std::fill(cells.begin(), cells.end(), TCell{});
+}
+
+void TMemTable::TLoad::BeginOlderVersion() {
+    BeginRow();
+}
+
+void TMemTable::TLoad::EndOlderVersion(int status) {
+    TRowStore& rows = *FTable.FRows;
+    const int last = rows.Count() - 1;
+    TRowData version = rows.Data(last);
+    version.Status = status;
+    rows.RemoveLast();
+    rows.Head(last - 1).Older.push_back(std::move(version));
+}
+
+void TMemTable::TLoad::EndRow(int status) {
+    TRowStore& rows = *FTable.FRows;
+    const int last = rows.Count() - 1;
+    rows.Head(last).Status = status;
+    if (status == rsDeleted) {
+        FTable.FDeletedRows.push_back(TDeletedRow{rows.Data(last), std::move(rows.Head(last).Older)});
+        rows.RemoveLast();
+    }
+}
+
+void TMemTable::TLoad::DropBegun() {
+    FTable.FRows->RemoveLast();
+}
+
+void TMemTable::TLoad::PutValue(int field, const TFieldValue& value) {
+    TRowStore& rows = *FTable.FRows;
+    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(field)];
+    rows.FillValue(rows.Cells(rows.Count() - 1)[static_cast<std::size_t>(field)],
+                   StoredValue(def, value, TStoring::File));
+}
+
+void TMemTable::TLoad::PutNumber(int field, double number) {
+    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(field)];
+    if (ValueKindOf(def.Type) != TValueKind::Extended) {
+        PutValue(field, number);
+        return;
+    }
+    TRowStore& rows = *FTable.FRows;
+    rows.Cells(rows.Count() - 1)[static_cast<std::size_t>(field)].FillNumber(StoredNumber(def.Type, number));
+}
+
+void TMemTable::TLoad::PutText(int field, QLatin1StringView text) {
+    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(field)];
+    if (ValueKindOf(def.Type) != TValueKind::Text) {
+        PutValue(field, QString(text));
+        return;
+    }
+    if (StoredText(def, text, TStoring::File)) {
+        TRowStore& rows = *FTable.FRows;
+        rows.FillText(rows.Cells(rows.Count() - 1)[static_cast<std::size_t>(field)], text);
+    }
+}
+
+// --- Saving
+
+int TMemTable::TSave::Status(int row) const {
+    return FTable.FRows->Head(row).Status;
+}
+
+TFieldView TMemTable::TSave::View(int row, int field) const {
+    const TCell& cell = FTable.FRows->Cells(row)[static_cast<std::size_t>(field)];
+    if (cell.IsInteger()) {
+        return cell.Integer();
+    }
+    if (cell.IsBoolean()) {
+        return cell.Boolean();
+    }
+    if (cell.IsNumber()) {
+        return cell.Number();
+    }
+    if (cell.IsText()) {
+        return cell.Text();
+    }
+    return std::monostate{};
 }

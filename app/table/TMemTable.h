@@ -82,6 +82,11 @@ struct TFieldDef {
     int EffectiveDisplayWidth() const;
 };
 
+// The size a column of type keeps for size, as AddField sets it: texts keep a positive size, all others 0.
+inline int StoredSize(TFieldType type, int size) {
+    return ValueKindOf(type) == TValueKind::Text && size > 0 ? size : 0;
+}
+
 // An index definition as a file stores it. The table keeps and writes these; its row order comes from
 // SetSortOrder alone.
 struct TIndexDef {
@@ -177,8 +182,6 @@ public:
     TRowData Row(int position) const;
     // Earlier versions of the row a file carried; kept in memory, never written again.
     const std::vector<TRowData>& OlderVersions(int position) const;
-    // Rows a file marked deleted: kept out of the rows, the count and the written file.
-    int DeletedRowCount() const { return static_cast<int>(FDeletedRows.size()); }
 
     // --- Editing.
 
@@ -233,8 +236,7 @@ public:
     TFileState PersistentFileState;
 
     // --- The file format's way in: TLoad fills the table from a file, TSave shows the writer the rows as stored.
-    // Both work on the table's own storage and are defined in TMemTableAccess.h, which only the table's sources
-    // include.
+    // Both deal in values only and are defined in the table's private TMemTableAccess.h.
     class TLoad;
     class TSave;
 
@@ -244,7 +246,7 @@ signals:
     void StateChanged();   // the table opened, closed, or started or ended an edit
 
 private:
-    // A row a file marked deleted, kept out of the rows.
+    // A row a file marked deleted: kept in memory, but out of the rows, the count and the written file.
     struct TDeletedRow {
         TRowData Current;
         std::vector<TRowData> Older;

@@ -352,9 +352,14 @@ std::vector<TReadCase> ReadCases() {
         statuses.Begin().Int(status).Bool(false).Extended(Day - status).Bool(true).End();
     }
     cases.push_back({"status-3-deleted", statuses.End().Bytes(), "", 2, [](const TMemTable& t) {
-                         EXPECT_EQ(t.DeletedRowCount(), 1);
                          EXPECT_EQ(t.RowValue(1, 0), TFieldValue(Day - 2));
                          EXPECT_EQ(t.Row(1).Status, rsInserted);
+                         // The deleted row stays out of the written file too.
+                         TMemTable again;
+                         again.DefaultFormat().ReadTable(again, t.DefaultFormat().EncodeTable(t));
+                         ASSERT_EQ(again.RecordCount(), 2);
+                         EXPECT_EQ(again.RowValue(0, 0), TFieldValue(Day));
+                         EXPECT_EQ(again.RowValue(1, 0), TFieldValue(Day - 2));
                      }});
 
     TFileBuilder older = SmallHeader().End().Begin().End().Begin();
