@@ -10,6 +10,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <deque>
+#include <span>
+#include <variant>
 #include <vector>
 
 using namespace BinaryStreamFormat;
@@ -142,11 +145,14 @@ public:
     }
 
     double ReadFloat() {
-        switch (PeekByte()) {
-        case tagExtended: {
-            GetByte();
-            return DoubleFromExtended(GetBytes(10).data());
+        // Nearly every number of a file is an extended one: its tag and ten bytes are looked at in one step.
+        if (const char* bytes = FIn.Peek(11); bytes != nullptr && static_cast<std::uint8_t>(*bytes) == tagExtended) {
+            FIn.Skip(11);
+            return DoubleFromExtended(bytes + 1);
         }
+        switch (PeekByte()) {
+        case tagExtended:
+            FailRead(); // fewer than ten bytes follow
         case tagInt64: {
             GetByte();
             std::int64_t value = 0;
@@ -411,86 +417,81 @@ private:
         }
     }
 
-    // Reads a row entry into a new row. A row counts only once its entry is read in full.
+    // Reads a row entry and appends its row; a row counts only once its entry is read in full.
     void ReadRowEntry() {
-        FLoad.BeginRow();
-        try {
-            ReadRow();
-        } catch (...) {
-            FLoad.DropBegun();
-            throw;
-        }
-    }
-
-    // Reads one row entry into the row begun.
-    void ReadRow() {
+        int status = rsUnchanged;
+        FOlderCount = 0;
         if (FVersion < VersionRowStatus) {
             // Without columns such an entry would be empty and the list could never end.
             if (FColumns.empty()) {
                 FailValue();
             }
-            ReadValues();
-            FLoad.EndRow(rsUnchanged);
-            return;
+            ReadValues(FValues);
+        } else {
+            FIn.ReadListBegin();
+            status = FIn.ReadInteger();
+            ReadValues(FValues);
+            while (!FIn.AtListEnd()) {
+                ReadOlderVersion();
+            }
         }
-        FIn.ReadListBegin();
-        const int status = FIn.ReadInteger();
-        ReadValues();
-        while (!FIn.AtListEnd()) {
-            ReadOlderVersion();
-        }
-        FLoad.EndRow(status);
+        FLoad.AppendRow(status, FValues, std::span(FOlder).first(FOlderCount));
+        FTexts.clear();
     }
 
-    // Reads an earlier version that follows a row's values into the row's earlier versions.
+    // Reads an earlier version that follows a row's values.
     void ReadOlderVersion() {
-        const int status = FIn.ReadInteger();
-        FLoad.BeginOlderVersion();
-        try {
-            ReadValues();
-        } catch (...) {
-            FLoad.DropBegun();
-            throw;
+        if (FOlderCount == FOlder.size()) {
+            FOlder.emplace_back();
         }
-        FLoad.EndOlderVersion(status);
+        TLoadVersion& version = FOlder[FOlderCount];
+        version.Status = FIn.ReadInteger();
+        ReadValues(version.Values);
+        ++FOlderCount;
     }
 
-    // Reads one set of values, one for each column, into what was begun last.
-    void ReadValues() {
-        for (std::size_t field = 0; field < FColumns.size(); ++field) {
-            ReadValue(static_cast<int>(field), FColumns[field]);
+    // Reads one set of values, one for each column, into values.
+    void ReadValues(std::vector<TLoadValue>& values) {
+        values.resize(FColumns.size());
+        TLoadValue* value = values.data();
+        for (const TColumnReading& column : FColumns) {
+            ReadValue(column, *value++);
         }
     }
 
-    // Reads the value of column field, whatever form the file gives it; an empty one is not put.
-    void ReadValue(int field, const TColumnReading& column) {
-        if (FVersion >= VersionEmptyFlags && FIn.ReadBoolean()) {
+    // Reads a value of column, whatever form the file gives it.
+    void ReadValue(const TColumnReading& column, TLoadValue& value) {
+        if (FEmptyFlags && FIn.ReadBoolean()) {
+            value = std::monostate{};
             return;
         }
         switch (column.Kind) {
         case TValueKind::Integer:
-            FLoad.PutValue(field, qint64{FIn.ReadInteger()});
+            value = qint64{FIn.ReadInteger()};
             break;
         case TValueKind::Boolean:
-            FLoad.PutValue(field, FIn.ReadBoolean());
+            value = FIn.ReadBoolean();
             break;
         case TValueKind::Extended:
-            if (const double number = FIn.ReadFloat(); !(column.ZeroIsEmpty && number == 0.0)) {
-                FLoad.PutNumber(field, number);
+            if (const double number = FIn.ReadFloat(); column.ZeroIsEmpty && number == 0.0) {
+                value = std::monostate{};
+            } else {
+                value = number;
             }
             break;
         case TValueKind::Text:
             FIn.ReadFileText(FText);
             if (FText.Encoding == TFileText::TEncoding::Latin1) {
-                FLoad.PutText(field, QLatin1StringView(FText.Bytes));
+                value = QLatin1StringView(FText.Bytes);
             } else {
-                FLoad.PutValue(field, FText.ToString());
+                value = QStringView(FTexts.emplace_back(FText.ToString()));
             }
             break;
         }
     }
 
     void PrepareColumns() {
+        FEmptyFlags = FVersion >= VersionEmptyFlags;
         FColumns.clear();
         FColumns.reserve(static_cast<std::size_t>(FTable.FieldCount()));
         for (int i = 0; i < FTable.FieldCount(); ++i) {
@@ -505,7 +506,14 @@ private:
     TTagReader FIn;
     int& FVersion;
     std::vector<TColumnReading> FColumns;
-    TFileText FText; // the text being read, kept here so that reading one makes nothing
+    // What is read of a row entry: its values and earlier versions, the first FOlderCount of FOlder. Kept from one
+    // entry to the next, so that reading a row allocates nothing.
+    std::vector<TLoadValue> FValues;
+    std::vector<TLoadVersion> FOlder;
+    std::size_t FOlderCount = 0;
+    std::deque<QString> FTexts; // the texts read that are not Latin-1, which the views of FValues and FOlder show
+    TFileText FText;
+    bool FEmptyFlags = false; // every value is led by its empty flag
 };
 
 } // namespace

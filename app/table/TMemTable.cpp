@@ -100,28 +100,6 @@ template <class TMessage> void Require(bool condition, TMessage&& message) {
 
 } // namespace
 
-TValueKind ValueKindOf(TFieldType type) {
-    switch (type) {
-    case TFieldType::SmallInt:
-    case TFieldType::Integer:
-    case TFieldType::Word:
-    case TFieldType::AutoInc:
-        return TValueKind::Integer;
-    case TFieldType::Boolean:
-        return TValueKind::Boolean;
-    case TFieldType::Float:
-    case TFieldType::Currency:
-    case TFieldType::BCD:
-    case TFieldType::LargeInt:
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime:
-        return TValueKind::Extended;
-    default:
-        return TValueKind::Text;
-    }
-}
-
 int TFieldDef::EffectiveDisplayWidth() const {
     if (DisplayWidth > 0) {
         return DisplayWidth;
@@ -782,65 +760,94 @@ void TMemTable::TLoad::ReserveRows(std::size_t rows) {
     FTable.FRows->Reserve(rows);
 }
 
-void TMemTable::TLoad::BeginRow() {
-    // Spare cells may still hold values of rows gone before, never a long text.
-    const std::span<TCell> cells = FTable.FRows->AppendRowToFill();
-    std::fill(cells.begin(), cells.end(), TCell{});
+namespace {
+
+TFieldValue FieldValueOf(const TLoadValue& value) {
+    switch (value.index()) {
+    case 1:
+        return std::get<qint64>(value);
+    case 2:
+        return std::get<bool>(value);
+    case 3:
+        return std::get<double>(value);
+    case 4:
+        return QString(std::get<QLatin1StringView>(value));
+    case 5:
+        return std::get<QStringView>(value).toString();
+    default:
+        return std::monostate{};
+    }
 }
 
-void TMemTable::TLoad::BeginOlderVersion() {
-    BeginRow();
+// Fills cell, a cell of rows that holds no long text, with what column def keeps of a file's value. Numbers and
+// Latin-1 texts, most of a file, are stored by the parts of StoredValue without making a TFieldValue.
+void FillLoaded(TRowStore& rows, TCell& cell, const TFieldDef& def, const TLoadValue& value) {
+    const TValueKind kind = ValueKindOf(def.Type);
+    switch (value.index()) {
+    case 0:
+        cell = TCell{};
+        return;
+    case 3:
+        if (kind == TValueKind::Extended) {
+            cell.FillNumber(StoredNumber(def.Type, *std::get_if<double>(&value)));
+            return;
+        }
+        break;
+    case 4:
+        if (kind == TValueKind::Text) {
+            if (QLatin1StringView text = *std::get_if<QLatin1StringView>(&value);
+                StoredText(def, text, TStoring::File)) {
+                rows.FillText(cell, text);
+            } else {
+                cell = TCell{};
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    rows.FillValue(cell, StoredValue(def, FieldValueOf(value), TStoring::File));
 }
 
-void TMemTable::TLoad::EndOlderVersion(int status) {
+} // namespace
+
+void TMemTable::TLoad::AppendRow(int status, std::span<const TLoadValue> values, std::span<const TLoadVersion> older) {
+    const auto valueAt = [](std::span<const TLoadValue> of, std::size_t field) {
+        return field < of.size() ? of[field] : TLoadValue{};
+    };
+    std::vector<TRowData> versions;
+    versions.reserve(older.size());
+    for (const TLoadVersion& version : older) {
+        TRowData& data = versions.emplace_back();
+        data.Status = version.Status;
+        data.Values.reserve(FTable.FFields.size());
+        for (std::size_t field = 0; field < FTable.FFields.size(); ++field) {
+            data.Values.push_back(
+                StoredValue(FTable.FFields[field], FieldValueOf(valueAt(version.Values, field)), TStoring::File));
+        }
+    }
+
     TRowStore& rows = *FTable.FRows;
-    const int last = rows.Count() - 1;
-    TRowData version = rows.Data(last);
-    version.Status = status;
-    rows.RemoveLast();
-    rows.Head(last - 1).Older.push_back(std::move(version));
-}
-
-void TMemTable::TLoad::EndRow(int status) {
-    TRowStore& rows = *FTable.FRows;
+    // Spare cells may still hold values of rows gone before, never a long text: each is filled anew.
+    const std::span<TCell> cells = rows.AppendRowToFill();
+    const std::size_t given = std::min(cells.size(), values.size());
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(given), cells.end(), TCell{});
+    try {
+        const TFieldDef* def = FTable.FFields.data();
+        for (std::size_t field = 0; field < given; ++field) {
+            FillLoaded(rows, cells[field], *def++, values[field]);
+        }
+    } catch (...) {
+        rows.RemoveLast();
+        throw;
+    }
     const int last = rows.Count() - 1;
     rows.Head(last).Status = status;
+    rows.Head(last).Older = std::move(versions);
     if (status == rsDeleted) {
         FTable.FDeletedRows.push_back(TDeletedRow{rows.Data(last), std::move(rows.Head(last).Older)});
         rows.RemoveLast();
-    }
-}
-
-void TMemTable::TLoad::DropBegun() {
-    FTable.FRows->RemoveLast();
-}
-
-void TMemTable::TLoad::PutValue(int field, const TFieldValue& value) {
-    TRowStore& rows = *FTable.FRows;
-    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(field)];
-    rows.FillValue(rows.Cells(rows.Count() - 1)[static_cast<std::size_t>(field)],
-                   StoredValue(def, value, TStoring::File));
-}
-
-void TMemTable::TLoad::PutNumber(int field, double number) {
-    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(field)];
-    if (ValueKindOf(def.Type) != TValueKind::Extended) {
-        PutValue(field, number);
-        return;
-    }
-    TRowStore& rows = *FTable.FRows;
-    rows.Cells(rows.Count() - 1)[static_cast<std::size_t>(field)].FillNumber(StoredNumber(def.Type, number));
-}
-
-void TMemTable::TLoad::PutText(int field, QLatin1StringView text) {
-    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(field)];
-    if (ValueKindOf(def.Type) != TValueKind::Text) {
-        PutValue(field, QString(text));
-        return;
-    }
-    if (StoredText(def, text, TStoring::File)) {
-        TRowStore& rows = *FTable.FRows;
-        rows.FillText(rows.Cells(rows.Count() - 1)[static_cast<std::size_t>(field)], text);
     }
 }
 

@@ -57,7 +57,27 @@ enum class TFieldType {
 // whole day count since 30 December 1899, a Time a fraction of a day), Text as QString.
 enum class TValueKind { Integer, Boolean, Extended, Text };
 
-TValueKind ValueKindOf(TFieldType type);
+constexpr TValueKind ValueKindOf(TFieldType type) {
+    switch (type) {
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::Word:
+    case TFieldType::AutoInc:
+        return TValueKind::Integer;
+    case TFieldType::Boolean:
+        return TValueKind::Boolean;
+    case TFieldType::Float:
+    case TFieldType::Currency:
+    case TFieldType::BCD:
+    case TFieldType::LargeInt:
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        return TValueKind::Extended;
+    default:
+        return TValueKind::Text;
+    }
+}
 
 // A column's value; std::monostate is the empty value (no value), which sorts before every value.
 using TFieldValue = std::variant<std::monostate, qint64, bool, double, QString>;

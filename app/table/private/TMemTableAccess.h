@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -18,14 +19,24 @@
 // changes.
 using TFieldView = std::variant<std::monostate, qint64, bool, double, QStringView>;
 
+// A value as the file reader hands it to a table: TFieldValue's alternatives, a text as a view the reader keeps
+// valid until the row is appended. Most texts of a file are Latin-1 and stay in the file's bytes; a short text column
+// keeps them without making a QString.
+using TLoadValue = std::variant<std::monostate, qint64, bool, double, QLatin1StringView, QStringView>;
+
+// An earlier version of a row as a file carries it: its status and one value per column.
+struct TLoadVersion {
+    int Status = rsUnchanged;
+    std::vector<TLoadValue> Values;
+};
+
 // Loads one file into a table. The constructor begins the load: displays are suspended, an edit is cancelled and the
 // table is open. The reader ends it by calling Finish, after a failure too: the table rebuilds its order from the
 // rows it holds (an order whose columns are gone is dropped), stays open on its first row, and its displays are told
 // once. A load that ends without Finish (Finish itself failed) only lifts the suspension; nothing is told then.
 //
-// The reader replaces or keeps the columns, clears the rows, then builds the file's rows one by one: BeginRow, a
-// value for each column that has one, EndRow. Between a row's values and its end, earlier versions of it are built
-// the same way between BeginOlderVersion and EndOlderVersion.
+// The reader replaces or keeps the columns, clears the rows, then appends the file's rows one by one, each once its
+// entry is read whole.
 class TMemTable::TLoad {
 public:
     explicit TLoad(TMemTable& table);
@@ -47,26 +58,11 @@ public:
     void ClearRows();
     // Makes room for rows rows in all.
     void ReserveRows(std::size_t rows);
-    // Starts a row whose values are all empty.
-    void BeginRow();
-    // Starts an earlier version of the row begun, all its values empty; the values put until EndOlderVersion are its.
-    void BeginOlderVersion();
-    // The earlier version begun becomes the last of the row's earlier versions, with status.
-    void EndOlderVersion(int status);
-    // Adds the row begun with status. A row with the deleted status is set aside with its earlier versions.
-    void EndRow(int status);
-    // Drops what was begun last and not ended, an earlier version or the row itself, one whose entry was not read
-    // whole.
-    void DropBegun();
-
-    // --- Values of what was begun last; field is 0..FieldCount()-1, each put at most once.
-
-    // Stores value as the column keeps a file's value. Throws TFailure as StoredValue for a value of the wrong kind.
-    void PutValue(int field, const TFieldValue& value);
-    // PutValue for a number column's number, without the variant.
-    void PutNumber(int field, double number);
-    // PutValue for a text column's Latin-1 text, without making a QString for a short one.
-    void PutText(int field, QLatin1StringView text);
+    // Appends a row with status, values for its columns in column order (missing ones are empty) and its earlier
+    // versions; a row with the deleted status is set aside with them instead, out of the rows. Every value is
+    // stored as StoredValue has a column keep a file's value; throws TFailure as StoredValue for a value of the
+    // wrong kind, and the row is then not added.
+    void AppendRow(int status, std::span<const TLoadValue> values, std::span<const TLoadVersion> older);
 
     // Ends the load as the class comment says.
     void Finish();
