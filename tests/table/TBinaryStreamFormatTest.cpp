@@ -641,8 +641,8 @@ TEST(ReadTable, EveryValueOfARowComesFromItsOwnEntry) {
 }
 
 TEST(ReadTable, NumbersKeptAsTheFileStoresThemAreTheDoublesTheyRoundTo) {
-    // A table keeps a file's prices as the file's extended numbers and converts them when asked for. What it gives,
-    // orders by and writes must be the doubles the numbers round to, as if each had been converted on reading.
+    // A table keeps a file's numbers as the doubles they round to: what it gives, orders by and writes are those
+    // doubles, also for encodings no double comes from.
     const std::vector<std::pair<std::uint64_t, int>> encodings{
         {0x8000000000000C00ull, 0x3FFF},        // a tie, which rounds up to the even neighbour
         {0x4000000000000000ull, 0x3FFF},        // an unnormal, which the x87 refuses: NaN
@@ -681,6 +681,31 @@ TEST(ReadTable, NumbersKeptAsTheFileStoresThemAreTheDoublesTheyRoundTo) {
         order << QString::number(std::get<double>(table.RowValue(row, 0)));
     }
     EXPECT_EQ(order, QStringList({"-2.5", "0", "1", "inf", "nan"})) << "NaN sorts after every number";
+}
+
+TEST(ReadTable, AFilesIntegersAreKeptAsTheFileGivesThem) {
+    // An edit keeps a SmallInt within 16 bits; a file's integer is kept whole, and written back as it came.
+    const QByteArray file = TFileBuilder()
+                                .Signature()
+                                .Int(251)
+                                .Begin()
+                                .Column(251, "N", "SmallInt")
+                                .End()
+                                .Begin()
+                                .End()
+                                .Begin()
+                                .Begin()
+                                .Int(0)
+                                .Bool(false)
+                                .Int(40000)
+                                .End()
+                                .End()
+                                .Bytes();
+    TMemTable table;
+    EXPECT_EQ(ReadFailure(table, file), "");
+    ASSERT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.RowValue(0, 0), TFieldValue(qint64{40000}));
+    EXPECT_TRUE(table.DefaultFormat().EncodeTable(table).endsWith(file.right(11)));
 }
 
 TEST(ReadTable, TypeNamesAreExact) {
