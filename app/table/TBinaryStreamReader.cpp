@@ -436,7 +436,9 @@ private:
             }
         }
         FLoad.AppendRow(status, FValues, std::span(FOlder).first(FOlderCount));
-        FTexts.clear();
+        if (!FTexts.empty()) { // rare: only texts that are not Latin-1
+            FTexts.clear();
+        }
     }
 
     // Reads an earlier version that follows a row's values.
