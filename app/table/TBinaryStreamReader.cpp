@@ -173,26 +173,6 @@ public:
     // text is filled in place rather than returned: a TFileText put together in one place and copied whole to
     // another keeps the processor waiting, and column lists are mostly texts.
     void ReadFileText(TFileText& text) {
-        // A short Latin-1 text, nearly every text of a file, is read here; ReadAnyText reads all others.
-        if (const char* bytes = FIn.Peek(2); bytes != nullptr && static_cast<std::uint8_t>(bytes[0]) == tagString) {
-            if (const qint64 length = static_cast<std::uint8_t>(bytes[1]); length <= FIn.Remaining() - 2) {
-                FIn.Skip(2 + length);
-                text.Encoding = TFileText::TEncoding::Latin1;
-                text.Bytes = QByteArrayView(bytes + 2, length);
-                return;
-            }
-        }
-        ReadAnyText(text);
-    }
-
-    TFileText ReadFileText() {
-        TFileText text;
-        ReadFileText(text);
-        return text;
-    }
-
-    // Out of line, so that ReadFileText stays small enough to be inlined where texts are read.
-    Q_NEVER_INLINE void ReadAnyText(TFileText& text) {
         switch (GetByte()) {
         case tagString:
             text = {TFileText::TEncoding::Latin1, GetBytes(GetByte())};
@@ -209,6 +189,12 @@ public:
         default:
             FailValue();
         }
+    }
+
+    TFileText ReadFileText() {
+        TFileText text;
+        ReadFileText(text);
+        return text;
     }
 
     QString ReadText() { return ReadFileText().ToString(); }
@@ -406,7 +392,7 @@ private:
             return;
         }
         // The rows to come are about as long as the first, which took at least a byte: what is reserved after it
-        // stays within a few cells for each byte of the file.
+        // stays within a few values for each byte of the file.
         const qint64 start = FIn.Position();
         ReadRowEntry();
         const qint64 rowBytes = std::max<qint64>(FIn.Position() - start, 1);
