@@ -185,7 +185,8 @@ public:
     TFieldValue Value(const QString& name) const;
     // Needs the Edit or Insert state. Stores value as the column holds it: a text cut to the column's size
     // (an empty text is the empty value), a Date as its whole day, an integer in a number column as a double.
-    // Throws TFailure for a read-only column or a value of the wrong kind.
+    // Throws TFailure for a read-only column, a value of the wrong kind, or an integer beyond the range of the
+    // column's type (SmallInt and Word 16 bits, the other integer types 32 bits).
     void SetValue(int field, const TFieldValue& value);
     void SetValue(const QString& name, const TFieldValue& value);
     // The current row's text as displays show it (see RowDisplayText).
