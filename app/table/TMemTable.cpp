@@ -3,7 +3,6 @@
 #include "TBinaryStreamFormat.h"
 #include "TMemTableAccess.h"
 #include "TRowStore.h"
-#include "uByteCoding.h"
 #include "uDayCount.h"
 
 #include <QDate>
@@ -100,28 +99,6 @@ template <class TMessage> void Require(bool condition, TMessage&& message) {
 }
 
 } // namespace
-
-TValueKind ValueKindOf(TFieldType type) {
-    switch (type) {
-    case TFieldType::SmallInt:
-    case TFieldType::Integer:
-    case TFieldType::Word:
-    case TFieldType::AutoInc:
-        return TValueKind::Integer;
-    case TFieldType::Boolean:
-        return TValueKind::Boolean;
-    case TFieldType::Float:
-    case TFieldType::Currency:
-    case TFieldType::BCD:
-    case TFieldType::LargeInt:
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime:
-        return TValueKind::Extended;
-    default:
-        return TValueKind::Text;
-    }
-}
 
 int TFieldDef::EffectiveDisplayWidth() const {
     if (DisplayWidth > 0) {
@@ -341,23 +318,7 @@ void TMemTable::SetValue(int field, const TFieldValue& value) {
     Require(FState == TTableState::Edit || FState == TTableState::Insert,
             [&] { return QStringLiteral("Dataset not in edit or insert mode"); });
     Require(!def.ReadOnly, [&] { return QStringLiteral("Field '%1' cannot be modified").arg(def.Name); });
-    TFieldValue stored = StoredValue(def, value, false);
-    const TFieldType type = def.Type;
-    if (const auto* integer = std::get_if<qint64>(&stored)) {
-        qint64 low = std::numeric_limits<qint32>::min();
-        qint64 high = std::numeric_limits<qint32>::max();
-        if (type == TFieldType::SmallInt) {
-            low = std::numeric_limits<qint16>::min();
-            high = std::numeric_limits<qint16>::max();
-        } else if (type == TFieldType::Word) {
-            low = 0;
-            high = std::numeric_limits<quint16>::max();
-        }
-        Require(*integer >= low && *integer <= high, [&] {
-            return QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                .arg(QString::number(*integer), def.Name, QString::number(low), QString::number(high));
-        });
-    }
+    TFieldValue stored = StoredValue(def, value, TStoring::Edit);
     FBuffer[static_cast<std::size_t>(field)] = std::move(stored);
     NotifyData();
 }
@@ -557,7 +518,7 @@ void TMemTable::KeyFor(const std::vector<int>& columns, const std::vector<TField
     std::vector<TFieldValue> values;
     values.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        values.push_back(StoredValue(FFields[static_cast<std::size_t>(columns[i])], key[i], true));
+        values.push_back(StoredValue(FFields[static_cast<std::size_t>(columns[i])], key[i], TStoring::Key));
     }
     stored.Reset(static_cast<int>(count));
     stored.AppendRow(values);
@@ -744,7 +705,8 @@ void TMemTable::SetLocale(const QLocale& locale) {
 
 // --- Loading
 
-TMemTable::TLoad::TLoad(TMemTable& table) : FSuspension(table), FTable(table), FRows(*table.FRows) {
+TMemTable::TLoad::TLoad(TMemTable& table) : FTable(table) {
+    FTable.DisableControls();
     FTable.Cancel();
     if (!FTable.IsOpen()) {
         FTable.Open();
@@ -752,6 +714,13 @@ TMemTable::TLoad::TLoad(TMemTable& table) : FSuspension(table), FTable(table), F
 }
 
 TMemTable::TLoad::~TLoad() {
+    if (!FFinished) {
+        // Only reached when Finish failed: lift the suspension without telling anyone from a destructor.
+        --FTable.FDisableCount;
+    }
+}
+
+void TMemTable::TLoad::Finish() {
     FTable.ResolveSortOrder();
     FTable.FCurrent = -1; // the rows are new: no current row to follow through the sort
     FTable.SortRows();
@@ -760,6 +729,8 @@ TMemTable::TLoad::~TLoad() {
     }
     FTable.MoveCursor(FTable.IsEmpty() ? -1 : 0, true, FTable.IsEmpty(), true);
     FTable.NotifyData();
+    FFinished = true;
+    FTable.EnableControls();
 }
 
 void TMemTable::TLoad::ReplaceFields(std::vector<TFieldDef> fields) {
@@ -779,23 +750,126 @@ void TMemTable::TLoad::KeepFields() {
 }
 
 void TMemTable::TLoad::ClearRows() {
-    FRows.Clear();
+    FTable.FRows->Clear();
     FTable.FDeletedRows.clear();
     FTable.FCurrent = -1;
     FTable.NotifyData();
 }
 
-void TMemTable::TLoad::MoveLastRowToOlderVersions(int status) {
-    const int last = FRows.Count() - 1;
-    TRowData version = FRows.Data(last);
-    version.Status = status;
-    FRows.RemoveLast();
-    FRows.Head(last - 1).Older.push_back(std::move(version));
+void TMemTable::TLoad::ReserveRows(std::size_t rows) {
+    FTable.FRows->Reserve(rows);
 }
 
-void TMemTable::TLoad::SetAsideLastRow() {
-    const int last = FRows.Count() - 1;
-    TRowData current = FRows.Data(last);
-    FTable.FDeletedRows.push_back(TDeletedRow{std::move(current), std::move(FRows.Head(last).Older)});
-    FRows.RemoveLast();
+namespace {
+
+TFieldValue FieldValueOf(const TLoadValue& value) {
+    switch (value.index()) {
+    case 1:
+        return std::get<qint64>(value);
+    case 2:
+        return std::get<bool>(value);
+    case 3:
+        return std::get<double>(value);
+    case 4:
+        return QString(std::get<QLatin1StringView>(value));
+    case 5:
+        return std::get<QStringView>(value).toString();
+    default:
+        return std::monostate{};
+    }
+}
+
+// Fills cell, a cell of rows that holds no long text, with what column def keeps of a file's value. Numbers and
+// Latin-1 texts, most of a file, are stored by the parts of StoredValue without making a TFieldValue.
+void FillLoaded(TRowStore& rows, TCell& cell, const TFieldDef& def, const TLoadValue& value) {
+    const TValueKind kind = ValueKindOf(def.Type);
+    switch (value.index()) {
+    case 0:
+        cell = TCell{};
+        return;
+    case 3:
+        if (kind == TValueKind::Extended) {
+            cell.FillNumber(StoredNumber(def.Type, *std::get_if<double>(&value)));
+            return;
+        }
+        break;
+    case 4:
+        if (kind == TValueKind::Text) {
+            if (QLatin1StringView text = *std::get_if<QLatin1StringView>(&value);
+                StoredText(def, text, TStoring::File)) {
+                rows.FillText(cell, text);
+            } else {
+                cell = TCell{};
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    rows.FillValue(cell, StoredValue(def, FieldValueOf(value), TStoring::File));
+}
+
+} // namespace
+
+void TMemTable::TLoad::AppendRow(int status, std::span<const TLoadValue> values, std::span<const TLoadVersion> older) {
+    const auto valueAt = [](std::span<const TLoadValue> of, std::size_t field) {
+        return field < of.size() ? of[field] : TLoadValue{};
+    };
+    std::vector<TRowData> versions;
+    versions.reserve(older.size());
+    for (const TLoadVersion& version : older) {
+        TRowData& data = versions.emplace_back();
+        data.Status = version.Status;
+        data.Values.reserve(FTable.FFields.size());
+        for (std::size_t field = 0; field < FTable.FFields.size(); ++field) {
+            data.Values.push_back(
+                StoredValue(FTable.FFields[field], FieldValueOf(valueAt(version.Values, field)), TStoring::File));
+        }
+    }
+
+    TRowStore& rows = *FTable.FRows;
+    // Spare cells may still hold values of rows gone before, never a long text: each is filled anew.
+    const std::span<TCell> cells = rows.AppendRowToFill();
+    const std::size_t given = std::min(cells.size(), values.size());
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(given), cells.end(), TCell{});
+    try {
+        const TFieldDef* def = FTable.FFields.data();
+        for (std::size_t field = 0; field < given; ++field) {
+            FillLoaded(rows, cells[field], *def++, values[field]);
+        }
+    } catch (...) {
+        rows.RemoveLast();
+        throw;
+    }
+    const int last = rows.Count() - 1;
+    rows.Head(last).Status = status;
+    rows.Head(last).Older = std::move(versions);
+    if (status == rsDeleted) {
+        FTable.FDeletedRows.push_back(TDeletedRow{rows.Data(last), std::move(rows.Head(last).Older)});
+        rows.RemoveLast();
+    }
+}
+
+// --- Saving
+
+int TMemTable::TSave::Status(int row) const {
+    return FTable.FRows->Head(row).Status;
+}
+
+TFieldView TMemTable::TSave::View(int row, int field) const {
+    const TCell& cell = FTable.FRows->Cells(row)[static_cast<std::size_t>(field)];
+    if (cell.IsInteger()) {
+        return cell.Integer();
+    }
+    if (cell.IsBoolean()) {
+        return cell.Boolean();
+    }
+    if (cell.IsNumber()) {
+        return cell.Number();
+    }
+    if (cell.IsText()) {
+        return cell.Text();
+    }
+    return std::monostate{};
 }

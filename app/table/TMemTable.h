@@ -57,7 +57,27 @@ enum class TFieldType {
 // whole day count since 30 December 1899, a Time a fraction of a day), Text as QString.
 enum class TValueKind { Integer, Boolean, Extended, Text };
 
-TValueKind ValueKindOf(TFieldType type);
+constexpr TValueKind ValueKindOf(TFieldType type) {
+    switch (type) {
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::Word:
+    case TFieldType::AutoInc:
+        return TValueKind::Integer;
+    case TFieldType::Boolean:
+        return TValueKind::Boolean;
+    case TFieldType::Float:
+    case TFieldType::Currency:
+    case TFieldType::BCD:
+    case TFieldType::LargeInt:
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        return TValueKind::Extended;
+    default:
+        return TValueKind::Text;
+    }
+}
 
 // A column's value; std::monostate is the empty value (no value), which sorts before every value.
 using TFieldValue = std::variant<std::monostate, qint64, bool, double, QString>;
@@ -81,6 +101,11 @@ struct TFieldDef {
     // The set width, or the type's default: the size for text columns, 10 for all others.
     int EffectiveDisplayWidth() const;
 };
+
+// The size a column of type keeps for size, as AddField sets it: texts keep a positive size, all others 0.
+inline int StoredSize(TFieldType type, int size) {
+    return ValueKindOf(type) == TValueKind::Text && size > 0 ? size : 0;
+}
 
 // An index definition as a file stores it. The table keeps and writes these; its row order comes from
 // SetSortOrder alone.
@@ -160,7 +185,8 @@ public:
     TFieldValue Value(const QString& name) const;
     // Needs the Edit or Insert state. Stores value as the column holds it: a text cut to the column's size
     // (an empty text is the empty value), a Date as its whole day, an integer in a number column as a double.
-    // Throws TFailure for a read-only column or a value of the wrong kind.
+    // Throws TFailure for a read-only column, a value of the wrong kind, or an integer beyond the range of the
+    // column's type (SmallInt and Word 16 bits, the other integer types 32 bits).
     void SetValue(int field, const TFieldValue& value);
     void SetValue(const QString& name, const TFieldValue& value);
     // The current row's text as displays show it (see RowDisplayText).
@@ -177,8 +203,6 @@ public:
     TRowData Row(int position) const;
     // Earlier versions of the row a file carried; kept in memory, never written again.
     const std::vector<TRowData>& OlderVersions(int position) const;
-    // Rows a file marked deleted: kept out of the rows, the count and the written file.
-    int DeletedRowCount() const { return static_cast<int>(FDeletedRows.size()); }
 
     // --- Editing.
 
@@ -233,8 +257,7 @@ public:
     TFileState PersistentFileState;
 
     // --- The file format's way in: TLoad fills the table from a file, TSave shows the writer the rows as stored.
-    // Both work on the table's own storage and are defined in TMemTableAccess.h, which only the table's sources
-    // include.
+    // Both deal in values only and are defined in the table's private TMemTableAccess.h.
     class TLoad;
     class TSave;
 
@@ -244,7 +267,7 @@ signals:
     void StateChanged();   // the table opened, closed, or started or ended an edit
 
 private:
-    // A row a file marked deleted, kept out of the rows.
+    // A row a file marked deleted: kept in memory, but out of the rows, the count and the written file.
     struct TDeletedRow {
         TRowData Current;
         std::vector<TRowData> Older;

@@ -1,17 +1,10 @@
 #include "TRowStore.h"
 
-#include "uByteCoding.h"
-
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 // --- Cells
-
-double TCell::ExtendedNumber() const {
-    char bytes[10];
-    qToLittleEndian(FSignificand, bytes);
-    qToLittleEndian(FExtendedTop, bytes + 8);
-    return DoubleFromExtended(bytes);
-}
 
 TFieldValue TCell::Value() const {
     switch (FKind) {
@@ -20,8 +13,7 @@ TFieldValue TCell::Value() const {
     case TKind::Boolean:
         return FBoolean;
     case TKind::Number:
-    case TKind::Extended:
-        return Number();
+        return FNumber;
     case TKind::ShortText:
         return QString(reinterpret_cast<const QChar*>(FShortText), FShortLength);
     case TKind::LongText:
@@ -187,20 +179,51 @@ void TRowStore::ReleaseTexts(std::size_t first, std::size_t last) {
 
 // --- What a column keeps
 
-TFieldValue StoredValue(const TFieldDef& def, const TFieldValue& value, bool asKey) {
+namespace {
+
+// An edit's integer within the range of the column's type; throws TFailure otherwise.
+void CheckIntegerRange(const TFieldDef& def, qint64 integer) {
+    qint64 low = std::numeric_limits<qint32>::min();
+    qint64 high = std::numeric_limits<qint32>::max();
+    if (def.Type == TFieldType::SmallInt) {
+        low = std::numeric_limits<qint16>::min();
+        high = std::numeric_limits<qint16>::max();
+    } else if (def.Type == TFieldType::Word) {
+        low = 0;
+        high = std::numeric_limits<quint16>::max();
+    }
+    if (integer < low || integer > high) {
+        throw TFailure(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                           .arg(QString::number(integer), def.Name, QString::number(low), QString::number(high)));
+    }
+}
+
+// An integer column's value for value, or nothing when value is not an integer nor a whole number within 2^32.
+std::optional<qint64> IntegerOf(const TFieldValue& value) {
+    if (const auto* integer = std::get_if<qint64>(&value)) {
+        return *integer;
+    }
+    if (const auto* number = std::get_if<double>(&value)) {
+        if (std::trunc(*number) == *number && std::fabs(*number) <= 4294967296.0) {
+            return static_cast<qint64>(*number);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TFieldValue StoredValue(const TFieldDef& def, const TFieldValue& value, TStoring storing) {
     if (std::holds_alternative<std::monostate>(value)) {
         return value;
     }
     switch (ValueKindOf(def.Type)) {
     case TValueKind::Integer:
-        if (std::holds_alternative<qint64>(value)) {
-            return value;
-        }
-        if (const auto* number = std::get_if<double>(&value)) {
-            // Only a whole number that an integer column can hold.
-            if (std::trunc(*number) == *number && std::fabs(*number) <= 4294967296.0) {
-                return static_cast<qint64>(*number);
+        if (const std::optional<qint64> integer = IntegerOf(value)) {
+            if (storing == TStoring::Edit) {
+                CheckIntegerRange(def, *integer);
             }
+            return *integer;
         }
         break;
     case TValueKind::Boolean:
@@ -220,7 +243,7 @@ TFieldValue StoredValue(const TFieldDef& def, const TFieldValue& value, bool asK
         if (const auto* given = std::get_if<QString>(&value)) {
             // A stored empty text is no value, so Required catches it; a key keeps "" as a text.
             QString text = *given;
-            if (!StoredText(def, text, asKey)) {
+            if (!StoredText(def, text, storing)) {
                 return std::monostate{};
             }
             return text;

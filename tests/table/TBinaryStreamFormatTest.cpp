@@ -352,9 +352,14 @@ std::vector<TReadCase> ReadCases() {
         statuses.Begin().Int(status).Bool(false).Extended(Day - status).Bool(true).End();
     }
     cases.push_back({"status-3-deleted", statuses.End().Bytes(), "", 2, [](const TMemTable& t) {
-                         EXPECT_EQ(t.DeletedRowCount(), 1);
                          EXPECT_EQ(t.RowValue(1, 0), TFieldValue(Day - 2));
                          EXPECT_EQ(t.Row(1).Status, rsInserted);
+                         // The deleted row stays out of the written file too.
+                         TMemTable again;
+                         again.DefaultFormat().ReadTable(again, t.DefaultFormat().EncodeTable(t));
+                         ASSERT_EQ(again.RecordCount(), 2);
+                         EXPECT_EQ(again.RowValue(0, 0), TFieldValue(Day));
+                         EXPECT_EQ(again.RowValue(1, 0), TFieldValue(Day - 2));
                      }});
 
     TFileBuilder older = SmallHeader().End().Begin().End().Begin();
@@ -636,8 +641,8 @@ TEST(ReadTable, EveryValueOfARowComesFromItsOwnEntry) {
 }
 
 TEST(ReadTable, NumbersKeptAsTheFileStoresThemAreTheDoublesTheyRoundTo) {
-    // A table keeps a file's prices as the file's extended numbers and converts them when asked for. What it gives,
-    // orders by and writes must be the doubles the numbers round to, as if each had been converted on reading.
+    // A table keeps a file's numbers as the doubles they round to: what it gives, orders by and writes are those
+    // doubles, also for encodings no double comes from.
     const std::vector<std::pair<std::uint64_t, int>> encodings{
         {0x8000000000000C00ull, 0x3FFF},        // a tie, which rounds up to the even neighbour
         {0x4000000000000000ull, 0x3FFF},        // an unnormal, which the x87 refuses: NaN
@@ -676,6 +681,31 @@ TEST(ReadTable, NumbersKeptAsTheFileStoresThemAreTheDoublesTheyRoundTo) {
         order << QString::number(std::get<double>(table.RowValue(row, 0)));
     }
     EXPECT_EQ(order, QStringList({"-2.5", "0", "1", "inf", "nan"})) << "NaN sorts after every number";
+}
+
+TEST(ReadTable, AFilesIntegersAreKeptAsTheFileGivesThem) {
+    // An edit keeps a SmallInt within 16 bits; a file's integer is kept whole, and written back as it came.
+    const QByteArray file = TFileBuilder()
+                                .Signature()
+                                .Int(251)
+                                .Begin()
+                                .Column(251, "N", "SmallInt")
+                                .End()
+                                .Begin()
+                                .End()
+                                .Begin()
+                                .Begin()
+                                .Int(0)
+                                .Bool(false)
+                                .Int(40000)
+                                .End()
+                                .End()
+                                .Bytes();
+    TMemTable table;
+    EXPECT_EQ(ReadFailure(table, file), "");
+    ASSERT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.RowValue(0, 0), TFieldValue(qint64{40000}));
+    EXPECT_TRUE(table.DefaultFormat().EncodeTable(table).endsWith(file.right(11)));
 }
 
 TEST(ReadTable, TypeNamesAreExact) {

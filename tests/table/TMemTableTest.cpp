@@ -331,6 +331,44 @@ TEST(MemTable, EditOnAnEmptyTableStartsANewRowAndClosedTablesRefuseWork) {
     EXPECT_THROW(table.SetValue("TIME", QString("1")), TFailure) << "read-only";
 }
 
+TEST(MemTable, AnEditKeepsIntegersInTheRangeOfTheColumnsTypeAndAKeyIsOnlyCompared) {
+    TMemTable table;
+    table.AddField({.Name = "SMALL", .Type = TFieldType::SmallInt});
+    table.AddField({.Name = "WORD", .Type = TFieldType::Word});
+    table.AddField({.Name = "WHOLE", .Type = TFieldType::Integer});
+    table.Open();
+    table.SetSortOrder({"SMALL"}, false, true);
+    table.Append();
+    const struct {
+        const char* Field;
+        TFieldValue Value;
+        const char* Message; // "" when kept
+    } cases[] = {
+        {"SMALL", qint64{32767}, ""},
+        {"SMALL", qint64{-32769},
+         "-32769 is not a valid value for field 'SMALL'. The allowed range is -32768 to 32767"},
+        {"WORD", qint64{65535}, ""},
+        {"WORD", qint64{-1}, "-1 is not a valid value for field 'WORD'. The allowed range is 0 to 65535"},
+        {"WHOLE", -2147483648.0, ""},
+        {"WHOLE", 2147483648.0,
+         "2147483648 is not a valid value for field 'WHOLE'. The allowed range is -2147483648 to 2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        QString message;
+        try {
+            table.SetValue(c.Field, c.Value);
+        } catch (const TFailure& failure) {
+            message = failure.Message();
+        }
+        EXPECT_EQ(message, c.Message);
+    }
+    EXPECT_EQ(table.Value("SMALL"), TFieldValue(qint64{32767})) << "a refused value leaves the column as it was";
+    table.Post();
+    EXPECT_FALSE(table.Locate({"SMALL"}, {qint64{40000}})) << "no row holds a key beyond the range";
+    EXPECT_EQ(table.CountBefore({qint64{40000}}), 1);
+}
+
 TEST(MemTable, LongTextsGoWhereverTheirRowsGo) {
     // Texts too long for a cell are kept apart from it; the sanitizer build catches one freed twice or never.
     TMemTable table;

@@ -8,7 +8,6 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
-#include <QtEndian>
 
 #include <cmath>
 #include <memory>
@@ -20,11 +19,6 @@
 // itself; a longer text is a QString owned by the TRowStore that holds the cell, the cell only pointing at it. A cell
 // holds exactly what a TFieldValue holds, the empty text included. Cells are plain bytes: TCell{} is the empty value,
 // and the store makes, moves and drops its cells without running any code for them.
-//
-// A number read from a file may also be kept as the file stores it, an 80-bit extended number, and become a double
-// only when asked for (Number, Value): reading the prices of a file then copies their bytes instead of converting
-// each of them, which is most of what reading a file would cost. Asked for, it is the double the file's bytes
-// round to, as DoubleFromExtended gives it.
 class TCell {
 public:
     // The program's only text column, TIME, holds at most four characters.
@@ -33,19 +27,17 @@ public:
     bool IsEmpty() const { return FKind == TKind::Empty; }
     bool IsInteger() const { return FKind == TKind::Integer; }
     bool IsBoolean() const { return FKind == TKind::Boolean; }
-    bool IsNumber() const { return FKind == TKind::Number || FKind == TKind::Extended; }
+    bool IsNumber() const { return FKind == TKind::Number; }
     bool IsText() const { return FKind == TKind::ShortText || FKind == TKind::LongText; }
     // The long text the cell points at, owned by its store; nullptr for any other value.
     const QString* LongText() const { return FKind == TKind::LongText ? FLongText : nullptr; }
     // The index of the TFieldValue alternative the cell holds: 0 empty, 1 integer, 2 boolean, 3 number, 4 text.
-    std::size_t ValueIndex() const {
-        return IsText() ? 4 : (FKind == TKind::Extended ? 3 : static_cast<std::size_t>(FKind));
-    }
+    std::size_t ValueIndex() const { return IsText() ? 4 : static_cast<std::size_t>(FKind); }
 
     // Each getter needs the cell to hold that kind.
     qint64 Integer() const { return FInteger; }
     bool Boolean() const { return FBoolean; }
-    double Number() const { return FKind == TKind::Number ? FNumber : ExtendedNumber(); }
+    double Number() const { return FNumber; }
     QStringView Text() const {
         return FKind == TKind::LongText ? QStringView(*FLongText) : QStringView(FShortText, FShortLength);
     }
@@ -66,13 +58,6 @@ public:
         FKind = TKind::Number;
         FNumber = value;
     }
-    // Keeps the extended number at tenBytes, as a file stores it (significand, then sign and exponent,
-    // little-endian), for Number to convert.
-    void FillExtended(const char* tenBytes) {
-        FKind = TKind::Extended;
-        FExtendedTop = qFromLittleEndian<quint16>(tenBytes + 8);
-        FSignificand = qFromLittleEndian<quint64>(tenBytes);
-    }
     // text must have at most ShortTextCapacity characters; Latin-1 is the first 256 code points of UTF-16.
     template <class TText> void FillShortText(TText text) {
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -87,21 +72,17 @@ public:
     }
 
 private:
-    // Ordered as TFieldValue's alternatives, so that ValueIndex is the kind for all but texts and extended numbers.
-    enum class TKind : quint8 { Empty, Integer, Boolean, Number, ShortText, LongText, Extended };
-
-    double ExtendedNumber() const;
+    // Ordered as TFieldValue's alternatives, so that ValueIndex is the kind for all but texts.
+    enum class TKind : quint8 { Empty, Integer, Boolean, Number, ShortText, LongText };
 
     TKind FKind;
     quint8 FShortLength;
-    quint16 FExtendedTop; // an extended number's sign and exponent
     union {
         qint64 FInteger;
         bool FBoolean;
         double FNumber;
         char16_t FShortText[ShortTextCapacity];
         const QString* FLongText; // owned by the row store
-        quint64 FSignificand;     // an extended number's significand
     };
 };
 static_assert(sizeof(TCell) == 16 && std::is_trivial_v<TCell>);
@@ -187,34 +168,35 @@ private:
     std::vector<std::unique_ptr<QString>> FLongTexts;
 };
 
-// --- What a column keeps of a value. StoredValue decides it for SetValue, keys and the file reader alike; the
-// reader's short ways for numbers and Latin-1 texts use the very parts StoredValue is made of.
+// --- What a column keeps of a value: the one rule for every value that enters a table (SetValue, the file reader)
+// and for keys that rows are compared with. StoredNumber and StoredText are the parts StoredValue is made of; the
+// file reader uses them directly for numbers and Latin-1 texts, which are most of a file.
+
+// Who hands a column a value. An edit (SetValue) and a file store it; a key (Locate, CountBefore) is only compared.
+enum class TStoring { Edit, File, Key };
 
 // The value column def keeps of value. The empty value stays empty. An integer column takes an integer, or a whole
 // number within 2^32 either way; a Boolean column a flag; a number column a number or an integer, kept as
 // StoredNumber keeps it; a text column a text, kept as StoredText keeps it (an empty text is the empty value, but a
-// key keeps it as a text). Throws TFailure "Invalid value for field '%s'" for a value of another kind.
-TFieldValue StoredValue(const TFieldDef& def, const TFieldValue& value, bool asKey);
+// key keeps it as a text). Throws TFailure "Invalid value for field '%s'" for a value of another kind, and for an
+// edit "%d is not a valid value for field '%s'. The allowed range is %d to %d" for an integer outside the column
+// type's range (SmallInt 16 bits, Word 16 bits unsigned, the others 32 bits). A file's integer is kept as the file
+// gives it: files have always been read that way, and a reader fails only with the file format's own messages.
+TFieldValue StoredValue(const TFieldDef& def, const TFieldValue& value, TStoring storing);
 
-// Whether a column of type keeps every number exactly as given, so that the reader may keep a file's numbers as
-// their bytes. Only a Date changes numbers.
-constexpr bool KeepsNumbersAsGiven(TFieldType type) {
-    return type != TFieldType::Date;
-}
-
-// A number as a column of type keeps it: a Date keeps its whole day.
+// A number as a column of type keeps it: a Date keeps its whole day, every other column the number as given.
 inline double StoredNumber(TFieldType type, double number) {
-    if (!KeepsNumbersAsGiven(type) && std::isfinite(number)) {
+    if (type == TFieldType::Date && std::isfinite(number)) {
         return std::trunc(number) + 0.0; // + 0.0 turns -0.0 into day 0
     }
     return number;
 }
 
 // What a text column def keeps of text (a QString or a Latin-1 view): false when it keeps the empty value, which an
-// empty text is unless asKey. Otherwise text becomes what is kept: a String or FixedChar keeps at most its size,
-// without splitting a surrogate pair; other text columns keep it whole.
-template <class TText> bool StoredText(const TFieldDef& def, TText& text, bool asKey) {
-    if (text.isEmpty() && !asKey) {
+// empty text is unless it is a key. Otherwise text becomes what is kept: a String or FixedChar keeps at most its
+// size, without splitting a surrogate pair; other text columns keep it whole.
+template <class TText> bool StoredText(const TFieldDef& def, TText& text, TStoring storing) {
+    if (text.isEmpty() && storing != TStoring::Key) {
         return false;
     }
     const bool cuts = def.Type == TFieldType::String || def.Type == TFieldType::FixedChar;
@@ -226,9 +208,4 @@ template <class TText> bool StoredText(const TFieldDef& def, TText& text, bool a
         text.truncate(length);
     }
     return true;
-}
-
-// The size a column of type keeps for size: texts keep a positive size, all others 0.
-inline int StoredSize(TFieldType type, int size) {
-    return ValueKindOf(type) == TValueKind::Text && size > 0 ? size : 0;
 }

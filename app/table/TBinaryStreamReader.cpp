@@ -1,0 +1,536 @@
+// Reading a table file into a table through TMemTable::TLoad, value by value.
+
+#include "TBinaryStreamFormat.h"
+
+#include "TMemTableAccess.h"
+#include "uBinaryStreamLayout.h"
+#include "uByteCoding.h"
+#include "uSaveFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <deque>
+#include <span>
+#include <variant>
+#include <vector>
+
+using namespace BinaryStreamFormat;
+
+namespace {
+
+// A text as the file holds it, not yet converted: Latin-1 (tagString and tagLongString), UTF-8 or UTF-16LE bytes.
+struct TFileText {
+    enum class TEncoding { Latin1, Utf8, Utf16LE };
+
+    TEncoding Encoding = TEncoding::Latin1;
+    QByteArrayView Bytes;
+
+    bool IsEmpty() const { return Bytes.isEmpty(); }
+
+    QString ToString() const {
+        switch (Encoding) {
+        case TEncoding::Latin1:
+            return QString::fromLatin1(Bytes);
+        case TEncoding::Utf8:
+            return QString::fromUtf8(Bytes);
+        case TEncoding::Utf16LE:
+            break;
+        }
+        QString text(Bytes.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto low = static_cast<std::uint8_t>(Bytes[2 * i]);
+            const auto high = static_cast<std::uint8_t>(Bytes[2 * i + 1]);
+            text[i] = QChar(static_cast<char16_t>(low | (high << 8)));
+        }
+        return text;
+    }
+
+    // The text for comparing and looking up, made without a QString unless it is UTF-16, which only old files
+    // hold; storage keeps such a text for as long as the view is used.
+    QAnyStringView View(QString& storage) const {
+        switch (Encoding) {
+        case TEncoding::Latin1:
+            return QLatin1StringView(Bytes);
+        case TEncoding::Utf8:
+            return QUtf8StringView(Bytes);
+        case TEncoding::Utf16LE:
+            break;
+        }
+        storage = ToString();
+        return storage;
+    }
+
+    bool Equals(const QString& text) const {
+        if (Encoding != TEncoding::Latin1) {
+            QString storage;
+            return QAnyStringView::equal(View(storage), text);
+        }
+        if (Bytes.size() != text.size()) {
+            return false;
+        }
+        // Column properties are short: comparing here beats a call into Qt's general comparison.
+        const QChar* chars = text.constData();
+        for (qsizetype i = 0; i < Bytes.size(); ++i) {
+            if (static_cast<unsigned char>(Bytes[i]) != chars[i].unicode()) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Reads the tagged values of one file. Every getter throws the file's failure message instead of returning
+// a value it could not read.
+class TTagReader {
+public:
+    explicit TTagReader(QByteArrayView bytes) : FIn(bytes) {}
+
+    std::uint8_t GetByte() {
+        std::uint8_t byte = 0;
+        if (!FIn.GetByte(byte)) {
+            FailRead();
+        }
+        return byte;
+    }
+
+    std::uint8_t PeekByte() const {
+        std::uint8_t byte = 0;
+        if (!FIn.PeekByte(byte)) {
+            FailRead();
+        }
+        return byte;
+    }
+
+    QByteArrayView GetBytes(qint64 count) {
+        QByteArrayView bytes;
+        if (!FIn.GetBytes(count, bytes)) {
+            FailRead();
+        }
+        return bytes;
+    }
+
+    qint32 GetLength() {
+        std::int32_t length = 0;
+        if (!FIn.GetInt32(length)) {
+            FailRead();
+        }
+        return length;
+    }
+
+    qint64 Position() const { return FIn.Position(); }
+    qint64 Remaining() const { return FIn.Remaining(); }
+
+    bool ReadSignature() {
+        const QByteArrayView signature = GetBytes(4);
+        return signature == QByteArrayView(Signature, 4);
+    }
+
+    qint32 ReadInteger() {
+        switch (GetByte()) {
+        case tagInt8:
+            return static_cast<std::int8_t>(GetByte());
+        case tagInt16: {
+            std::int16_t value = 0;
+            if (!FIn.GetInt16(value)) {
+                FailRead();
+            }
+            return value;
+        }
+        case tagInt32:
+            return GetLength();
+        default:
+            FailValue();
+        }
+    }
+
+    double ReadFloat() {
+        // Nearly every number of a file is an extended one: its tag and ten bytes are looked at in one step.
+        if (const char* bytes = FIn.Peek(11); bytes != nullptr && static_cast<std::uint8_t>(*bytes) == tagExtended) {
+            FIn.Skip(11);
+            return DoubleFromExtended(bytes + 1);
+        }
+        switch (PeekByte()) {
+        case tagExtended:
+            FailRead(); // fewer than ten bytes follow
+        case tagInt64: {
+            GetByte();
+            std::int64_t value = 0;
+            if (!FIn.GetInt64(value)) {
+                FailRead();
+            }
+            return static_cast<double>(value);
+        }
+        default:
+            return ReadInteger();
+        }
+    }
+
+    // Any byte but tagTrue is false, as the format has always read booleans.
+    bool ReadBoolean() { return GetByte() == tagTrue; }
+
+    // Reads a text into text. Every length is checked against the bytes left before anything is made from it. The
+    // text is filled in place rather than returned: a TFileText put together in one place and copied whole to
+    // another keeps the processor waiting, and column lists are mostly texts.
+    void ReadFileText(TFileText& text) {
+        switch (GetByte()) {
+        case tagString:
+            text = {TFileText::TEncoding::Latin1, GetBytes(GetByte())};
+            break;
+        case tagLongString:
+            text = {TFileText::TEncoding::Latin1, GetBytes(GetLength())};
+            break;
+        case tagUtf8String:
+            text = {TFileText::TEncoding::Utf8, GetBytes(GetLength())};
+            break;
+        case tagWideString:
+            text = {TFileText::TEncoding::Utf16LE, GetBytes(2 * static_cast<qint64>(GetLength()))};
+            break;
+        default:
+            FailValue();
+        }
+    }
+
+    TFileText ReadFileText() {
+        TFileText text;
+        ReadFileText(text);
+        return text;
+    }
+
+    QString ReadText() { return ReadFileText().ToString(); }
+
+    void ReadListBegin() {
+        if (GetByte() != tagListBegin) {
+            FailValue();
+        }
+    }
+
+    // Consumes the list's end tag when it comes next.
+    bool AtListEnd() {
+        if (PeekByte() != tagListEnd) {
+            return false;
+        }
+        FIn.Skip(1);
+        return true;
+    }
+
+private:
+    TByteReader FIn;
+};
+
+// A column entry as the file holds it. Its texts become QStrings only when the entry replaces a column.
+struct TFieldEntry {
+    TFileText Name;
+    TFieldType Type{};
+    int Size = 0;
+    TFileText DisplayLabel;
+    TFileText EditMask;
+    int DisplayWidth = 0;
+    bool Required = false;
+    bool ReadOnly = false;
+    TFieldKind Kind = TFieldKind::Data;
+    TFileText DefaultExpression;
+
+    // The column a table defines from the entry.
+    TFieldDef FieldDef() const {
+        TFieldDef def;
+        def.Name = Name.ToString();
+        def.Type = Type;
+        def.Size = Size;
+        def.Required = Required;
+        // Files give every column its display label, mostly the name itself: such a label shares the name's text.
+        def.DisplayLabel = DisplayLabel.Encoding == Name.Encoding && DisplayLabel.Bytes == Name.Bytes
+                               ? def.Name
+                               : DisplayLabel.ToString();
+        def.EditMask = EditMask.ToString();
+        def.DisplayWidth = DisplayWidth;
+        def.ReadOnly = ReadOnly;
+        def.Kind = Kind;
+        def.DefaultExpression = DefaultExpression.ToString();
+        return def;
+    }
+};
+
+// Reads a column entry into entry, all of which it sets.
+void ReadFieldEntry(TTagReader& in, int version, TFieldEntry& entry) {
+    in.ReadFileText(entry.Name);
+    TFileText name;
+    in.ReadFileText(name);
+    QString storage;
+    if (!FieldTypeFromName(name.View(storage), entry.Type)) {
+        throw TFailure(QStringLiteral("Unknown field type (%1)").arg(name.ToString()));
+    }
+    entry.Size = in.ReadInteger();
+    in.ReadFileText(entry.DisplayLabel);
+    in.ReadFileText(entry.EditMask);
+    entry.DisplayWidth = in.ReadInteger();
+    entry.Required = in.ReadBoolean();
+    entry.ReadOnly = in.ReadBoolean();
+    entry.Kind = TFieldKind::Data; // also for a kind name that is none of the kinds
+    if (version >= VersionFieldKind) {
+        in.ReadFileText(name);
+        FieldKindFromName(name.View(storage), entry.Kind);
+    }
+    entry.DefaultExpression = TFileText{};
+    if (version >= VersionDefaultExpression) {
+        in.ReadFileText(entry.DefaultExpression);
+    }
+}
+
+TIndexDef ReadIndexDef(TTagReader& in) {
+    TIndexDef def;
+    def.Name = in.ReadText();
+    def.Fields = in.ReadText();
+    def.DisplayName = in.ReadText();
+    def.Descending = in.ReadBoolean();
+    def.CaseInsensitive = in.ReadBoolean();
+    def.NonMaintained = in.ReadBoolean();
+    def.Unique = in.ReadBoolean();
+    return def;
+}
+
+// Reads one file into a table through the table's load, value by value.
+class TTableLoader {
+public:
+    TTableLoader(TMemTable& table, TMemTable::TLoad& load, QByteArrayView bytes, int& version)
+        : FTable(table), FLoad(load), FIn(bytes), FVersion(version) {}
+
+    void Run() {
+        if (!FIn.ReadSignature()) {
+            throw TFailure(QStringLiteral("Invalid stream format"));
+        }
+        FVersion = FIn.PeekByte() == tagListBegin ? VersionWithoutNumber : FIn.ReadInteger();
+        ReadColumns();
+        if (FVersion >= VersionIndexList) {
+            ReadIndexes();
+        }
+        ReadRows();
+    }
+
+private:
+    // How the values of a column are read, fixed once the columns are known.
+    struct TColumnReading {
+        TValueKind Kind;
+        bool ZeroIsEmpty; // a date or time of exactly 0.0 is no value
+    };
+
+    // From the first entry on the table's columns are replaced, also by the entries read before a failure. Reading
+    // a table's own file again, the entries define the very columns the table has: the table then keeps its
+    // definitions, and nothing is made from the entries. Otherwise the entries are read a second time, to make the
+    // new columns.
+    void ReadColumns() {
+        FIn.ReadListBegin();
+        if (FIn.AtListEnd()) {
+            return; // the table keeps its own columns
+        }
+        const TTagReader list = FIn;
+        int read = 0;     // entries read in full
+        bool same = true; // every entry read defines the table's column at its place
+        try {
+            TFieldEntry entry;
+            do {
+                ReadFieldEntry(FIn, FVersion, entry);
+                same = same && read < FTable.FieldCount() && Defines(entry, read);
+                ++read;
+            } while (!FIn.AtListEnd());
+        } catch (...) {
+            ReplaceColumns(list, read);
+            throw;
+        }
+        if (same && read == FTable.FieldCount()) {
+            FLoad.KeepFields();
+        } else {
+            ReplaceColumns(list, read);
+        }
+    }
+
+    // Replaces the table's columns by the first count entries of the column list at list, entries read before.
+    void ReplaceColumns(TTagReader list, int count) {
+        std::vector<TFieldDef> fields;
+        fields.reserve(static_cast<std::size_t>(count));
+        TFieldEntry entry;
+        for (int i = 0; i < count; ++i) {
+            ReadFieldEntry(list, FVersion, entry);
+            fields.push_back(entry.FieldDef());
+        }
+        FLoad.ReplaceFields(std::move(fields));
+    }
+
+    // True when the table's column is what entry defines; the display format, which files do not hold, is not
+    // compared.
+    bool Defines(const TFieldEntry& entry, int column) const {
+        const TFieldDef& def = FTable.Field(column);
+        return entry.Type == def.Type && StoredSize(entry.Type, entry.Size) == def.Size &&
+               entry.DisplayWidth == def.DisplayWidth && entry.Required == def.Required &&
+               entry.ReadOnly == def.ReadOnly && entry.Kind == def.Kind && entry.Name.Equals(def.Name) &&
+               entry.DisplayLabel.Equals(def.DisplayLabel) && entry.EditMask.Equals(def.EditMask) &&
+               entry.DefaultExpression.Equals(def.DefaultExpression);
+    }
+
+    void ReadIndexes() {
+        FIn.ReadListBegin();
+        if (FIn.AtListEnd()) {
+            return;
+        }
+        std::vector<TIndexDef> indexes;
+        try {
+            do {
+                indexes.push_back(ReadIndexDef(FIn));
+            } while (!FIn.AtListEnd());
+        } catch (...) {
+            FTable.SetIndexDefs(std::move(indexes));
+            throw;
+        }
+        FTable.SetIndexDefs(std::move(indexes));
+    }
+
+    void ReadRows() {
+        FIn.ReadListBegin();
+        FLoad.ClearRows();
+        PrepareColumns();
+        if (FIn.AtListEnd()) {
+            return;
+        }
+        // The rows to come are about as long as the first, which took at least a byte: what is reserved after it
+        // stays within a few values for each byte of the file.
+        const qint64 start = FIn.Position();
+        ReadRowEntry();
+        const qint64 rowBytes = std::max<qint64>(FIn.Position() - start, 1);
+        FLoad.ReserveRows(static_cast<std::size_t>(FTable.RecordCount()) +
+                          static_cast<std::size_t>(FIn.Remaining() / rowBytes));
+        while (!FIn.AtListEnd()) {
+            ReadRowEntry();
+        }
+    }
+
+    // Reads a row entry and appends its row; a row counts only once its entry is read in full.
+    void ReadRowEntry() {
+        int status = rsUnchanged;
+        FOlderCount = 0;
+        if (FVersion < VersionRowStatus) {
+            // Without columns such an entry would be empty and the list could never end.
+            if (FColumns.empty()) {
+                FailValue();
+            }
+            ReadValues(FValues);
+        } else {
+            FIn.ReadListBegin();
+            status = FIn.ReadInteger();
+            ReadValues(FValues);
+            while (!FIn.AtListEnd()) {
+                ReadOlderVersion();
+            }
+        }
+        FLoad.AppendRow(status, FValues, std::span(FOlder).first(FOlderCount));
+        if (!FTexts.empty()) { // rare: only texts that are not Latin-1
+            FTexts.clear();
+        }
+    }
+
+    // Reads an earlier version that follows a row's values.
+    void ReadOlderVersion() {
+        if (FOlderCount == FOlder.size()) {
+            FOlder.emplace_back();
+        }
+        TLoadVersion& version = FOlder[FOlderCount];
+        version.Status = FIn.ReadInteger();
+        ReadValues(version.Values);
+        ++FOlderCount;
+    }
+
+    // Reads one set of values, one for each column, into values.
+    void ReadValues(std::vector<TLoadValue>& values) {
+        values.resize(FColumns.size());
+        TLoadValue* value = values.data();
+        for (const TColumnReading& column : FColumns) {
+            ReadValue(column, *value++);
+        }
+    }
+
+    // Reads a value of column, whatever form the file gives it.
+    void ReadValue(const TColumnReading& column, TLoadValue& value) {
+        if (FEmptyFlags && FIn.ReadBoolean()) {
+            value = std::monostate{};
+            return;
+        }
+        switch (column.Kind) {
+        case TValueKind::Integer:
+            value = qint64{FIn.ReadInteger()};
+            break;
+        case TValueKind::Boolean:
+            value = FIn.ReadBoolean();
+            break;
+        case TValueKind::Extended:
+            if (const double number = FIn.ReadFloat(); column.ZeroIsEmpty && number == 0.0) {
+                value = std::monostate{};
+            } else {
+                value = number;
+            }
+            break;
+        case TValueKind::Text:
+            FIn.ReadFileText(FText);
+            if (FText.Encoding == TFileText::TEncoding::Latin1) {
+                value = QLatin1StringView(FText.Bytes);
+            } else {
+                value = QStringView(FTexts.emplace_back(FText.ToString()));
+            }
+            break;
+        }
+    }
+
+    void PrepareColumns() {
+        FEmptyFlags = FVersion >= VersionEmptyFlags;
+        FColumns.clear();
+        FColumns.reserve(static_cast<std::size_t>(FTable.FieldCount()));
+        for (int i = 0; i < FTable.FieldCount(); ++i) {
+            const TFieldType type = FTable.Field(i).Type;
+            const bool moment = type == TFieldType::Date || type == TFieldType::Time || type == TFieldType::DateTime;
+            FColumns.push_back({ValueKindOf(type), moment});
+        }
+    }
+
+    TMemTable& FTable;
+    TMemTable::TLoad& FLoad;
+    TTagReader FIn;
+    int& FVersion;
+    std::vector<TColumnReading> FColumns;
+    // What is read of a row entry: its values and earlier versions, the first FOlderCount of FOlder. Kept from one
+    // entry to the next, so that reading a row allocates nothing.
+    std::vector<TLoadValue> FValues;
+    std::vector<TLoadVersion> FOlder;
+    std::size_t FOlderCount = 0;
+    std::deque<QString> FTexts; // the texts read that are not Latin-1, which the views of FValues and FOlder show
+    TFileText FText;
+    bool FEmptyFlags = false; // every value is led by its empty flag
+};
+
+} // namespace
+
+void TBinaryStreamFormat::ReadTable(TMemTable& table, QByteArrayView bytes) {
+    FLastReadVersion = 0;
+    TMemTable::TLoad load(table);
+    try {
+        TTableLoader(table, load, bytes, FLastReadVersion).Run();
+    } catch (...) {
+        // The rows read so far stay, and the table is back in use on its first row.
+        load.Finish();
+        throw;
+    }
+    load.Finish();
+}
+QByteArray TBinaryStreamFormat::ReadWholeFile(QFile& file) {
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw TFailure(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(MessagePath(file.fileName()), file.errorString()));
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        FailRead();
+    }
+    return bytes;
+}
+
+void TBinaryStreamFormat::ReadTableFile(TMemTable& table, const QString& path) {
+    QFile file(path);
+    ReadTable(table, ReadWholeFile(file));
+}
