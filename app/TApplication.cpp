@@ -2,6 +2,7 @@
 
 #include "TFailure.h"
 #include "uHandlerGuard.h"
+#include "uProduct.h"
 
 #include <QFont>
 #include <QIconEngine>
@@ -85,7 +86,7 @@ void SubstituteMissingFonts() {
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setOrganizationName(QStringLiteral("TALVERO"));
+    setOrganizationName(QString::fromLatin1(ProductName)); // the settings and data folders are named after it
     setApplicationName(QStringLiteral("sigdesk"));
     // No display name: Qt would append it to every title the desktop shows, and the captions are shown as
     // written.

@@ -48,7 +48,6 @@ constexpr int BorderWidth = 4;
 constexpr int WaitTicks = 12;
 constexpr int CancelledCountdown = -8;
 
-
 // The columns of the dialog's price edits (FPriceEdits), in the order of showing, collecting and clearing.
 constexpr std::array<TSignalColumnId, 12> PriceEditColumns = {
     TSignalColumnId::BuyLimit, TSignalColumnId::BuySig,   TSignalColumnId::BuyStop, TSignalColumnId::SellLimit,
@@ -77,22 +76,6 @@ QDate LastDate() {
 QDate ShownDate(double days) {
     const std::optional<QDate> date = DateOfDayCount(days);
     return days != 0.0 && date && *date >= FirstDate() ? *date : platform::LocalNow().date();
-}
-
-// Decimals and display format of the price edits for the pair's decimals from the engine. An engine without
-// its decimals export answers 0: prices then keep 4 decimals, as the display format shows them, instead of
-// being cut to whole numbers when the record is saved.
-std::pair<int, QString> PriceEditFormat(int decimals) {
-    switch (decimals) {
-    case 1:
-        return {1, QStringLiteral(",0.0;-,0.0")};
-    case 2:
-        return {2, QStringLiteral(",0.00;-,0.00")};
-    case 3:
-        return {3, QStringLiteral(",0.000;-,0.000")};
-    default:
-        return {decimals >= 1 ? decimals : 4, QStringLiteral(",0.0000;-,0.0000")};
-    }
 }
 
 QFont SansSerif(int pixels = 11, bool bold = false) {
@@ -395,10 +378,10 @@ void TfInput::ShowRecord() {
     for (std::size_t i = 0; i < FPriceEdits.size(); ++i) {
         FPriceEdits[i]->SetValue(RecordPrice(FRec, i));
     }
-    const auto [decimals, format] = PriceEditFormat(GetCurrencyDecimals(currency));
+    const TPriceFormat format = PriceFormat(GetCurrencyDecimals(currency));
     for (TNumEdit* edit : FPriceEdits) {
-        edit->SetDecimals(decimals);
-        edit->SetDisplayFormat(format);
+        edit->SetDecimals(format.EditDecimals);
+        edit->SetDisplayFormat(format.EditFormat);
     }
 }
 

@@ -90,7 +90,7 @@ void FormatSignalTable(TMemTable& table) {
     if (table.Tag > 0) {
         for (int i = 0; i < table.FieldCount(); ++i) {
             if (table.Field(i).Type == TFieldType::Float) {
-                table.SetDisplayFormat(i, PriceDisplayFormat(table.Tag));
+                table.SetDisplayFormat(i, PriceFormat(table.Tag).DisplayFormat);
             }
         }
     }

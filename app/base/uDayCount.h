@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <cstdint>
 #include <optional>
 
 // The day counts a date can be shown for: 1 January 0001 to 31 December 9999.
@@ -17,3 +18,18 @@ std::optional<QDate> DateOfDayCount(double days);
 
 // The day count of a valid date.
 qint64 DayCountOf(QDate date);
+
+// 1 January 1970, where Unix time counts from.
+inline constexpr std::int64_t UnixEpochDay = 25569;
+
+// The day count of a calendar date, proleptic Gregorian, any year, by plain arithmetic: for readers that convert
+// many dates (a year of one-minute candles).
+std::int64_t DayCountOfCivil(std::int64_t year, int month, int day);
+
+struct TCivilDate {
+    std::int64_t Year;
+    int Month;
+    int Day;
+};
+// The calendar date of a day count, proleptic Gregorian; the inverse of DayCountOfCivil.
+TCivilDate CivilOfDayCount(std::int64_t dayCount);

@@ -1,6 +1,7 @@
 #include "uCandles.h"
 
 #include "TFailure.h"
+#include "uDayCount.h"
 
 #include <QFile>
 
@@ -14,7 +15,6 @@
 namespace {
 
 // Days from 1970-01-01 to day 0 (1899-12-30).
-constexpr std::int64_t UnixEpochDay = 25569;
 // Year 1 to 9999, as the program's dates.
 constexpr std::int64_t FirstTime = -693593 * SecondsPerDay;
 constexpr std::int64_t EndTime = 2958466 * SecondsPerDay;
@@ -424,29 +424,10 @@ private:
 
 } // namespace
 
-std::int64_t DayCountOfCivil(int year, int month, int day) {
-    // Days from 1970-01-01 by whole eras of 400 years (Howard Hinnant's days_from_civil).
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yearOfEra = y - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468 + UnixEpochDay;
-}
-
 QString CandleTimeText(std::int64_t time, bool withSeconds) {
     const std::int64_t dayCount = time >= 0 ? time / SecondsPerDay : -((-time + SecondsPerDay - 1) / SecondsPerDay);
     const std::int64_t second = time - dayCount * SecondsPerDay;
-    // The calendar date of a day (civil_from_days).
-    const std::int64_t z = dayCount - UnixEpochDay + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const auto [year, month, day] = CivilOfDayCount(dayCount);
     auto two = [](std::int64_t value) {
         return QString::number(value).rightJustified(2, u'0');
     };

@@ -44,6 +44,3 @@ std::vector<TCandle> ReadCandleFile(const QString& path, std::int64_t shiftSecon
 // Seconds since day 0 as YYYY-MM-DDThh:mm:ss (the seconds dropped when zero is not wanted: withSeconds false
 // gives YYYY-MM-DD hh:mm).
 QString CandleTimeText(std::int64_t time, bool withSeconds = true);
-
-// The day count of a calendar date (proleptic Gregorian, any year).
-std::int64_t DayCountOfCivil(int year, int month, int day);

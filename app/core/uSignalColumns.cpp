@@ -12,11 +12,12 @@ QStringList SignalColumnNames() {
     return names;
 }
 
-QString PriceDisplayFormat(int decimals) {
-    if (decimals <= 0) {
-        return {};
-    }
-    return QStringLiteral("###,##0.0000").left(std::min(decimals, 4) + 8);
+TPriceFormat PriceFormat(int decimals) {
+    const bool hasDecimals = decimals >= 1;
+    const QString fraction(hasDecimals ? std::min(decimals, 4) : 4, u'0');
+    return {.EditDecimals = hasDecimals ? decimals : 4,
+            .EditFormat = QStringLiteral(",0.%1;-,0.%1").arg(fraction),
+            .DisplayFormat = hasDecimals ? QStringLiteral("###,##0.") + fraction : QString()};
 }
 
 QString ShortTextString(const TShortText& field) {

@@ -40,7 +40,7 @@ enum class TSignalColumnId {
 enum class TColumnFormat {
     ShortDate, // the locale's short date
     TimeMask,  // the digits hhnn through TimeEditMask: hours, the locale's time separator, minutes
-    Price,     // the pair's price format (PriceDisplayFormat)
+    Price,     // the pair's price format (PriceFormat)
 };
 
 struct TRgb {
@@ -103,8 +103,8 @@ constexpr TGridLook Stressed(const char* title, TRgb background, std::optional<T
 constexpr TSignalColumn Price(TSignalColumnId id, const char* name, double TSignalRec::*field, TGridLook look,
                               const char* reportLabel, const char* csvName, const char* inputCaption,
                               std::optional<TChartLine> chart = std::nullopt, const char* lastInputKey = "") {
-    return {id,   name,        TFieldType::Float, 0,            TColumnFormat::Price, field,
-            look, reportLabel, csvName,           inputCaption, chart,                lastInputKey};
+    return {id,          name,    TFieldType::Float, 0,     TColumnFormat::Price, field, look,
+            reportLabel, csvName, inputCaption,      chart, lastInputKey};
 }
 
 } // namespace signal_columns_detail
@@ -147,11 +147,14 @@ inline constexpr std::array<TSignalColumn, 14> SignalColumns = [] {
               "Lowest price within last 24 hours .. ", "lowest", "Lowest price within\nlast 24 hours.",
               TChartLine{"Lowest (24hrs)", {0, 128, 0}}, "LOW24"),
         Price(Id::Price24, "PRICE_24", &TSignalRec::Price24, Plain("24 hrs. ago"),
-              "Price exactly 24 hours ago ......... ", "price24", "Price exactly 24 hours ago:", std::nullopt, "PRICE24"),
+              "Price exactly 24 hours ago ......... ", "price24", "Price exactly 24 hours ago:", std::nullopt,
+              "PRICE24"),
         Price(Id::Price48, "PRICE_48", &TSignalRec::Price48, Plain("48 hrs. ago"),
-              "Price exactly 48 hours ago ......... ", "price48", "Price exactly 48 hours ago:", std::nullopt, "PRICE48"),
+              "Price exactly 48 hours ago ......... ", "price48", "Price exactly 48 hours ago:", std::nullopt,
+              "PRICE48"),
         Price(Id::Price64, "PRICE_64", &TSignalRec::Price64, Plain("72 hrs. ago"),
-              "Price exactly 72 hours ago.......... ", "price72", "Price exactly 72 hours ago:", std::nullopt, "PRICE64"),
+              "Price exactly 72 hours ago.......... ", "price72", "Price exactly 72 hours ago:", std::nullopt,
+              "PRICE64"),
         Price(Id::BuySig, "BUY_SIG", &TSignalRec::BuySig, Stressed("Buy SIGNAL", Aqua), "", "buy_sig",
               "ENTRY\nsignal buy"),
         Price(Id::BuyStop, "BUY_STOP", &TSignalRec::BuyStop, Plain("Buy STOP"), "STOP : ", "buy_stop", "STOP:"),
@@ -213,9 +216,17 @@ void DefineSignalColumns(TMemTable& table);
 // The names of the 14 columns in column order.
 QStringList SignalColumnNames();
 
-// The display format of the price columns for a pair's decimals: never more than four decimals, also for an
-// engine that answers an absurd number; empty (the default number display) for 0 or fewer.
-QString PriceDisplayFormat(int decimals);
+// How a pair's prices show, from the decimals the engine gives the pair: the one rule behind the formats of the
+// grid, the report and the generator dialog's edits. Never more than four decimals show, also for an engine that
+// answers an absurd number. An engine without its decimals export answers 0 (or less): the grid and the report
+// then show prices in the default number display, and the dialog's edits keep four decimals, so that saving does
+// not cut the prices to whole numbers.
+struct TPriceFormat {
+    int EditDecimals;      // what the dialog's edits round to: the pair's decimals, 4 where it has none
+    QString EditFormat;    // the dialog's edits' display format
+    QString DisplayFormat; // the price columns' display format; empty: the default number display
+};
+TPriceFormat PriceFormat(int decimals);
 
 // A record's short text (pair name or time) as the table holds it; empty where its length byte is invalid.
 QString ShortTextString(const TShortText& field);

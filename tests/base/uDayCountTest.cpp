@@ -35,4 +35,19 @@ TEST(DayCount, NoDateBeyondTheYears1To9999NorForWhatIsNoNumber) {
     }
 }
 
+// The arithmetic calendar the candle reader uses agrees with the dates' own, day by day across all the years a
+// date can show (and its leap years and century rules with them), and comes back through its inverse.
+TEST(DayCount, ArithmeticCalendarAgreesWithTheDates) {
+    for (QDate date(1, 1, 1); date <= QDate(9999, 12, 31); date = date.addDays(1)) {
+        const std::int64_t days = DayCountOfCivil(date.year(), date.month(), date.day());
+        ASSERT_EQ(days, DayCountOf(date)) << date.toString(Qt::ISODate).toStdString();
+        const TCivilDate civil = CivilOfDayCount(days);
+        ASSERT_EQ(QDate(static_cast<int>(civil.Year), civil.Month, civil.Day), date) << days;
+    }
+    EXPECT_EQ(DayCountOfCivil(1970, 1, 1), UnixEpochDay);
+    // Beyond what a date shows, the arithmetic goes on: year 0 and 10000.
+    EXPECT_EQ(DayCountOfCivil(0, 12, 31), DayCountOfCivil(1, 1, 1) - 1);
+    EXPECT_EQ(CivilOfDayCount(DayCountOfCivil(10000, 2, 29)).Day, 29);
+}
+
 } // namespace

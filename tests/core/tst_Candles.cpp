@@ -3,6 +3,7 @@
 
 #include "TFailure.h"
 #include "uCandles.h"
+#include "uDayCount.h"
 
 #include <gtest/gtest.h>
 

@@ -91,16 +91,22 @@ TEST(SignalColumns, PricesShowWithThePairsDecimalsUpToFour) {
     const struct {
         int Decimals;
         const char* Format;
-    } cases[] = {{1, "###,##0.0"},
-                 {2, "###,##0.00"},
-                 {3, "###,##0.000"},
-                 {4, "###,##0.0000"},
-                 {5, "###,##0.0000"},
-                 {1000, "###,##0.0000"},
-                 {0, ""},
-                 {-3, ""}};
+        int EditDecimals;
+        const char* EditFormat;
+    } cases[] = {{1, "###,##0.0", 1, ",0.0;-,0.0"},
+                 {2, "###,##0.00", 2, ",0.00;-,0.00"},
+                 {3, "###,##0.000", 3, ",0.000;-,0.000"},
+                 {4, "###,##0.0000", 4, ",0.0000;-,0.0000"},
+                 {5, "###,##0.0000", 5, ",0.0000;-,0.0000"},
+                 {1000, "###,##0.0000", 1000, ",0.0000;-,0.0000"},
+                 // No decimals from the engine: the default display, and four decimals kept in the edits.
+                 {0, "", 4, ",0.0000;-,0.0000"},
+                 {-3, "", 4, ",0.0000;-,0.0000"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(PriceDisplayFormat(c.Decimals), QString::fromLatin1(c.Format)) << c.Decimals;
+        const TPriceFormat format = PriceFormat(c.Decimals);
+        EXPECT_EQ(format.DisplayFormat, QString::fromLatin1(c.Format)) << c.Decimals;
+        EXPECT_EQ(format.EditDecimals, c.EditDecimals) << c.Decimals;
+        EXPECT_EQ(format.EditFormat, QString::fromLatin1(c.EditFormat)) << c.Decimals;
     }
 }
 

@@ -1,6 +1,7 @@
 // Judging saved signals against price candles: one order against a few hand-made candles per case, the orders
 // of a history in time order, and the summary's figures.
 
+#include "uDayCount.h"
 #include "uTrackRecord.h"
 
 #include <gtest/gtest.h>
