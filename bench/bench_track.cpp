@@ -5,6 +5,7 @@
 
 #include "TBinaryStreamFormat.h"
 #include "uCandles.h"
+#include "uDayCount.h"
 #include "uDM.h"
 #include "uServices.h"
 #include "uTrackCommand.h"

@@ -29,11 +29,8 @@ class TPairChart : public QChartView {
 public:
     explicit TPairChart(QWidget* parent = nullptr);
 
-    QLineSeries* Series(int index) const { return FSeries[index]; } // 0 Current, 1 Highest, 2 Lowest
     // The label of every point, in point order; rows of one day share theirs.
     const QStringList& PointLabels() const { return FLabels; }
-    // Prices on round steps, labelled with the user's decimal separator.
-    QCategoryAxis* PriceAxis() const { return FAxisY; }
     // The points whose dates the bottom axis shows now, oldest first: with many points in view only every few
     // carries its date, counted back from the newest point, so that the dates never run into each other and
     // stay put while the view scrolls.

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "TNumEdit.h"
+#include "TPairChart.h"
 #include "fmAbout.h"
 #include "fmInput.h"
 #include "fmMain.h"
@@ -102,4 +103,32 @@ void CloseAboutBoxesAsTheyShow(QObject& owner, int* shown) {
         }
     });
     poll->start(5);
+}
+
+namespace {
+
+QCategoryAxis* AxisOf(const TPairChart* chart, Qt::Orientation orientation) {
+    auto* axis = qobject_cast<QCategoryAxis*>(chart->chart()->axes(orientation).value(0));
+    if (axis == nullptr) {
+        qFatal("the chart has no category axis of that orientation");
+    }
+    return axis;
+}
+
+} // namespace
+
+QCategoryAxis* DateAxisOf(const TPairChart* chart) {
+    return AxisOf(chart, Qt::Horizontal);
+}
+
+QCategoryAxis* PriceAxisOf(const TPairChart* chart) {
+    return AxisOf(chart, Qt::Vertical);
+}
+
+QLineSeries* SeriesOf(const TPairChart* chart, int line) {
+    auto* series = qobject_cast<QLineSeries*>(chart->chart()->series().value(line));
+    if (series == nullptr) {
+        qFatal("the chart has no line %d", line);
+    }
+    return series;
 }

@@ -8,6 +8,8 @@
 #include "uProgram.h"
 #include "uServices.h"
 
+#include <QCategoryAxis>
+#include <QLineSeries>
 #include <QList>
 #include <QObject>
 #include <QSize>
@@ -88,3 +90,11 @@ void CloseAboutBoxesAsTheyShow(QObject& owner, int* shown = nullptr);
 
 // Types text over the whole text of a price edit, as the user does after tabbing into it.
 void TypePrice(TfInput& dialog, const char* name, const QString& text);
+
+class TPairChart;
+
+// The browse window's chart as Qt Charts holds it: its bottom axis (the dates), its left axis (the prices) and its
+// lines, in the order of ChartLineColumns. Each ends the test program when the chart lacks it.
+QCategoryAxis* DateAxisOf(const TPairChart* chart);
+QCategoryAxis* PriceAxisOf(const TPairChart* chart);
+QLineSeries* SeriesOf(const TPairChart* chart, int line);

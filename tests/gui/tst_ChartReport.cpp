@@ -101,15 +101,6 @@ TPairChart* ChartOf(const TfBrowse* window) {
     return Child<TPairChart>(*window, "chart");
 }
 
-// The chart's bottom axis, of the dates.
-QCategoryAxis* DateAxisOf(const TPairChart* chart) {
-    auto* axis = qobject_cast<QCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
-    if (axis == nullptr) {
-        qFatal("the chart has no date axis");
-    }
-    return axis;
-}
-
 // Shows the chart as the tool button does, at the given outer window size, and waits for the layout.
 void ShowChart(TfBrowse* window, int width, int height = 600) {
     window->resize(width, height);
@@ -214,14 +205,14 @@ private slots:
         TfBrowse* window = program.Open(QStringLiteral("EUR/USD"), {Record("EUR/USD", {2024, 3, 4}, "0930", 1.085)});
         ShowChart(window, 900);
         TPairChart* chart = ChartOf(window);
-        QCOMPARE(Ys(chart->Series(0)), QList<qreal>{1.085});
-        QCOMPARE(Ys(chart->Series(1)), QList<qreal>{1.085 + 9 * 0.001085});
-        QCOMPARE(Ys(chart->Series(2)), QList<qreal>{1.085 - 8 * 0.001085});
+        QCOMPARE(Ys(SeriesOf(chart, 0)), QList<qreal>{1.085});
+        QCOMPARE(Ys(SeriesOf(chart, 1)), QList<qreal>{1.085 + 9 * 0.001085});
+        QCOMPARE(Ys(SeriesOf(chart, 2)), QList<qreal>{1.085 - 8 * 0.001085});
         QCOMPARE(chart->PointLabels(), QStringList{ShortDate({2024, 3, 4})});
         QCOMPARE(VisibleAxisLabels(chart), chart->PointLabels());
         // A flat history still gets a price axis around it.
-        QVERIFY(chart->PriceAxis()->min() < 1.085 - 8 * 0.001085);
-        QVERIFY(chart->PriceAxis()->max() > 1.085 + 9 * 0.001085);
+        QVERIFY(PriceAxisOf(chart)->min() < 1.085 - 8 * 0.001085);
+        QVERIFY(PriceAxisOf(chart)->max() > 1.085 + 9 * 0.001085);
 
         window->ToolHTMLClick();
         TReport report;
@@ -250,9 +241,9 @@ private slots:
         TPairChart* chart = ChartOf(window);
         const QStringList oldestFirst{ShortDate({2024, 3, 3}), ShortDate({2024, 3, 4}), ShortDate({2024, 3, 5})};
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(Xs(chart->Series(i)), (QList<qreal>{0, 1, 2}));
+            QCOMPARE(Xs(SeriesOf(chart, i)), (QList<qreal>{0, 1, 2}));
         }
-        QCOMPARE(Ys(chart->Series(0)), (QList<qreal>{1.1, 1.3, 1.2}));
+        QCOMPARE(Ys(SeriesOf(chart, 0)), (QList<qreal>{1.1, 1.3, 1.2}));
         QCOMPARE(chart->PointLabels(), oldestFirst);
         QCOMPARE(VisibleAxisLabels(chart), oldestFirst);
 
@@ -276,7 +267,7 @@ private slots:
         TPairChart* chart = ChartOf(window);
         const QString day = ShortDate({2024, 3, 4});
         QCOMPARE(chart->PointLabels(), (QStringList{day, day}));
-        QCOMPARE(Ys(chart->Series(0)), (QList<qreal>{1.1, 1.2})); // 09:30 before 14:00
+        QCOMPARE(Ys(SeriesOf(chart, 0)), (QList<qreal>{1.1, 1.2})); // 09:30 before 14:00
         QCOMPARE(VisibleAxisLabels(chart), (QStringList{day, day}));
     }
 
@@ -318,9 +309,9 @@ private slots:
         // Never shown: the first width, and series filled by the report itself.
         QVERIFY(chart->isHidden());
         QCOMPARE(chart->width(), 466);
-        QCOMPARE(chart->Series(0)->count(), 0);
+        QCOMPARE(SeriesOf(chart, 0)->count(), 0);
         window->WriteHtmlReport();
-        QCOMPARE(Ys(chart->Series(0)), (QList<qreal>{1.1, 1.2}));
+        QCOMPARE(Ys(SeriesOf(chart, 0)), (QList<qreal>{1.1, 1.2}));
         TReport report;
         ReadReport(program.Html(), report);
         if (QTest::currentTestFailed()) {
@@ -353,7 +344,7 @@ private slots:
         QCOMPARE(chart->width(), shownWidth);
         program.Dm.StoreRecord(*window->Table(), Record("EUR/USD", {2024, 3, 6}, "0930", 1.3));
         window->WriteHtmlReport();
-        QCOMPARE(Ys(chart->Series(0)), (QList<qreal>{1.1, 1.2, 1.3}));
+        QCOMPARE(Ys(SeriesOf(chart, 0)), (QList<qreal>{1.1, 1.2, 1.3}));
         TReport second;
         ReadReport(program.Html(), second);
         if (QTest::currentTestFailed()) {
@@ -396,7 +387,7 @@ private slots:
         QCOMPARE(window->Table()->RecNo(), row);
         QVERIFY(!window->Table()->ControlsDisabled());
         QCOMPARE(Child<TStatusPanelBar>(*window, "sbar")->PanelText(1), QStringLiteral("%1 of 3").arg(row));
-        QCOMPARE(ChartOf(window)->Series(0)->count(), 3);
+        QCOMPARE(SeriesOf(ChartOf(window), 0)->count(), 3);
     }
 
     void secondReportOverwritesBothFiles() {
@@ -581,14 +572,14 @@ private slots:
                       {"Highest (24hrs)", QColor(255, 0, 0)},
                       {"Lowest (24hrs)", QColor(0, 128, 0)}};
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(chart->Series(i)->name(), QString::fromLatin1(series[i].Name));
-            QCOMPARE(chart->Series(i)->pen().color(), series[i].Color);
-            QCOMPARE(chart->Series(i)->pen().width(), 3);
-            QVERIFY(!chart->Series(i)->pointsVisible());
+            QCOMPARE(SeriesOf(chart, i)->name(), QString::fromLatin1(series[i].Name));
+            QCOMPARE(SeriesOf(chart, i)->pen().color(), series[i].Color);
+            QCOMPARE(SeriesOf(chart, i)->pen().width(), 3);
+            QVERIFY(!SeriesOf(chart, i)->pointsVisible());
         }
         QCOMPARE(chart->chart()->backgroundBrush().color(), QColor(192, 192, 192));
         QCOMPARE(DateAxisOf(chart)->gridLinePen().color(), QColor(64, 0, 64));
-        QCOMPARE(chart->PriceAxis()->gridLinePen().color(), QColor(64, 0, 64));
+        QCOMPARE(PriceAxisOf(chart)->gridLinePen().color(), QColor(64, 0, 64));
         QCOMPARE(DateAxisOf(chart)->linePen().width(), 1);
         // The legend box is cyan, lies within the chart at the right and keeps clear of the plot.
         QGraphicsRectItem* legendBox = nullptr;
@@ -651,8 +642,8 @@ private slots:
         TPairChart* chart = ChartOf(window);
         QWidget* viewport = chart->viewport();
         const QRect plot = PlotInViewport(chart);
-        const qreal priceLow = chart->PriceAxis()->min();
-        const qreal priceHigh = chart->PriceAxis()->max();
+        const qreal priceLow = PriceAxisOf(chart)->min();
+        const qreal priceHigh = PriceAxisOf(chart)->max();
         auto at = [&](qreal share) {
             return QPoint(plot.left() + qRound(plot.width() * share), plot.center().y());
         };
@@ -686,8 +677,8 @@ private slots:
             QApplication::sendEvent(viewport, &wheel);
         }
         QCOMPARE(chart->LastShown(), 19.5);
-        QCOMPARE(chart->PriceAxis()->min(), priceLow); // no vertical scrolling or zoom
-        QCOMPARE(chart->PriceAxis()->max(), priceHigh);
+        QCOMPARE(PriceAxisOf(chart)->min(), priceLow); // no vertical scrolling or zoom
+        QCOMPARE(PriceAxisOf(chart)->max(), priceHigh);
 
         // Dragging backwards shows every point again; a refresh does so too.
         drag(Qt::LeftButton, at(0.5), at(0.3));

@@ -211,7 +211,7 @@ private slots:
 
         // The chart's price axis and the report.
         window->ToolChartClick();
-        const QStringList labels = Child<TPairChart>(*window, "chart")->PriceAxis()->categoriesLabels();
+        const QStringList labels = PriceAxisOf(Child<TPairChart>(*window, "chart"))->categoriesLabels();
         QVERIFY(labels.size() >= 2);
         const QRegularExpression price(
             QStringLiteral("^-?[0-9]+(%1[0-9]+)?$").arg(QRegularExpression::escape(QString(desktop.Decimal))));

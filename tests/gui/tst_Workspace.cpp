@@ -761,7 +761,7 @@ private slots:
         auto* chart = Child<TPairChart>(*window, "chart");
         table->SetRecNo(2);
         Child<QAction>(*window, "ToolChart")->trigger();
-        QCOMPARE(chart->Series(0)->count(), 4);
+        QCOMPARE(SeriesOf(chart, 0)->count(), 4);
         const auto currentDay = [&] {
             return AsDouble(table->Value(QStringLiteral("DATE")));
         };
@@ -773,7 +773,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(table->RecordCount(), 3, 2000);
         QCOMPARE(currentDay(), 40002.0);
         QCOMPARE(sbar->PanelText(1), QStringLiteral("1 of 3"));
-        QCOMPARE(chart->Series(0)->count(), 3);
+        QCOMPARE(SeriesOf(chart, 0)->count(), 3);
 
         // The file written in place, as other tools may: a row added.
         const QString path = table->PersistentFile;
@@ -818,7 +818,7 @@ private slots:
         QVERIFY(damaged.commit());
         QTest::qWait(3 * TDataFileWatch::SettleTime.count());
         QCOMPARE(table->RecordCount(), 3);
-        QCOMPARE(chart->Series(0)->count(), 3);
+        QCOMPARE(SeriesOf(chart, 0)->count(), 3);
         QVERIFY(program.Folder.Errors.isEmpty());
         QVERIFY(program.Boxes.Messages.isEmpty());
         StoreRecord(program, *window, 40030, "1200", 1.8);

@@ -14,7 +14,7 @@ skip=77
 
 for tool in Xvfb openbox xprop xwininfo xdotool wmctrl xmessage; do
     if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
+        echo "SKIP: $tool is not installed (scripts/install-deps test installs it)"
         exit "$skip"
     fi
 done
