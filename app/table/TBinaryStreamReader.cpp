@@ -10,9 +10,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <deque>
-#include <span>
-#include <variant>
 #include <vector>
 
 using namespace BinaryStreamFormat;
@@ -388,91 +385,82 @@ private:
         FIn.ReadListBegin();
         FLoad.ClearRows();
         PrepareColumns();
-        if (FIn.AtListEnd()) {
+        // The rows are read through a reader of their own, which the compiler keeps in registers across the calls
+        // into the load: the load cannot reach it.
+        TTagReader in = FIn;
+        if (in.AtListEnd()) {
             return;
         }
         // The rows to come are about as long as the first, which took at least a byte: what is reserved after it
         // stays within a few values for each byte of the file.
-        const qint64 start = FIn.Position();
-        ReadRowEntry();
-        const qint64 rowBytes = std::max<qint64>(FIn.Position() - start, 1);
+        const qint64 start = in.Position();
+        ReadRowEntry(in);
+        const qint64 rowBytes = std::max<qint64>(in.Position() - start, 1);
         FLoad.ReserveRows(static_cast<std::size_t>(FTable.RecordCount()) +
-                          static_cast<std::size_t>(FIn.Remaining() / rowBytes));
-        while (!FIn.AtListEnd()) {
-            ReadRowEntry();
+                          static_cast<std::size_t>(in.Remaining() / rowBytes));
+        while (!in.AtListEnd()) {
+            ReadRowEntry(in);
         }
     }
 
     // Reads a row entry and appends its row; a row counts only once its entry is read in full.
-    void ReadRowEntry() {
+    void ReadRowEntry(TTagReader& in) {
+        FLoad.BeginRow();
         int status = rsUnchanged;
-        FOlderCount = 0;
         if (FVersion < VersionRowStatus) {
             // Without columns such an entry would be empty and the list could never end.
             if (FColumns.empty()) {
                 FailValue();
             }
-            ReadValues(FValues);
+            ReadValues(in);
         } else {
-            FIn.ReadListBegin();
-            status = FIn.ReadInteger();
-            ReadValues(FValues);
-            while (!FIn.AtListEnd()) {
-                ReadOlderVersion();
+            in.ReadListBegin();
+            status = in.ReadInteger();
+            ReadValues(in);
+            while (!in.AtListEnd()) {
+                // An earlier version of the row follows its values.
+                FLoad.BeginOlderVersion(in.ReadInteger());
+                ReadValues(in);
             }
         }
-        FLoad.AppendRow(status, FValues, std::span(FOlder).first(FOlderCount));
-        if (!FTexts.empty()) { // rare: only texts that are not Latin-1
-            FTexts.clear();
+        FLoad.AppendRow(status);
+    }
+
+    // Reads one set of values, one for each column, into the row or version begun.
+    void ReadValues(TTagReader& in) {
+        const bool emptyFlags = FEmptyFlags;
+        int column = 0;
+        for (const TColumnReading& reading : FColumns) {
+            ReadValue(in, emptyFlags, column++, reading);
         }
     }
 
-    // Reads an earlier version that follows a row's values.
-    void ReadOlderVersion() {
-        if (FOlderCount == FOlder.size()) {
-            FOlder.emplace_back();
-        }
-        TLoadVersion& version = FOlder[FOlderCount];
-        version.Status = FIn.ReadInteger();
-        ReadValues(version.Values);
-        ++FOlderCount;
-    }
-
-    // Reads one set of values, one for each column, into values.
-    void ReadValues(std::vector<TLoadValue>& values) {
-        values.resize(FColumns.size());
-        TLoadValue* value = values.data();
-        for (const TColumnReading& column : FColumns) {
-            ReadValue(column, *value++);
-        }
-    }
-
-    // Reads a value of column, whatever form the file gives it.
-    void ReadValue(const TColumnReading& column, TLoadValue& value) {
-        if (FEmptyFlags && FIn.ReadBoolean()) {
-            value = std::monostate{};
+    // Reads a value of column, whatever form the file gives it; emptyFlags tells whether an empty flag leads it.
+    void ReadValue(TTagReader& in, bool emptyFlags, int column, const TColumnReading& reading) {
+        if (emptyFlags && in.ReadBoolean()) {
+            FLoad.SetEmpty(column);
             return;
         }
-        switch (column.Kind) {
+        switch (reading.Kind) {
         case TValueKind::Integer:
-            value = qint64{FIn.ReadInteger()};
+            FLoad.SetInteger(column, in.ReadInteger());
             break;
         case TValueKind::Boolean:
-            value = FIn.ReadBoolean();
+            FLoad.SetBoolean(column, in.ReadBoolean());
             break;
         case TValueKind::Extended:
-            if (const double number = FIn.ReadFloat(); column.ZeroIsEmpty && number == 0.0) {
-                value = std::monostate{};
+            if (const double number = in.ReadFloat(); reading.ZeroIsEmpty && number == 0.0) {
+                FLoad.SetEmpty(column);
             } else {
-                value = number;
+                FLoad.SetNumber(column, number);
             }
             break;
         case TValueKind::Text:
-            FIn.ReadFileText(FText);
+            in.ReadFileText(FText);
             if (FText.Encoding == TFileText::TEncoding::Latin1) {
-                value = QLatin1StringView(FText.Bytes);
+                FLoad.SetText(column, QLatin1StringView(FText.Bytes));
             } else {
-                value = QStringView(FTexts.emplace_back(FText.ToString()));
+                FLoad.SetText(column, FText.ToString());
             }
             break;
         }
@@ -494,13 +482,7 @@ private:
     TTagReader FIn;
     int& FVersion;
     std::vector<TColumnReading> FColumns;
-    // What is read of a row entry: its values and earlier versions, the first FOlderCount of FOlder. Kept from one
-    // entry to the next, so that reading a row allocates nothing.
-    std::vector<TLoadValue> FValues;
-    std::vector<TLoadVersion> FOlder;
-    std::size_t FOlderCount = 0;
-    std::deque<QString> FTexts; // the texts read that are not Latin-1, which the views of FValues and FOlder show
-    TFileText FText;
+    TFileText FText;          // the text last read, kept from one value to the next
     bool FEmptyFlags = false; // every value is led by its empty flag
 };
 
