@@ -10,8 +10,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 
 // Little-endian stores into bytes the caller has made room for.
 inline void StoreUInt16(char* p, std::uint16_t value) {
@@ -158,13 +156,6 @@ inline double DoubleFromExtended(const char* tenBytes) {
     if ((significand >> 63) == 0 || exponent - lowest > highest - lowest) {
         return DoubleFromUncommonExtended(tenBytes);
     }
-#if defined(__x86_64__) || defined(__i386__)
-    // The x87's own extended format: loading it and rounding to double is the conversion itself.
-    static_assert(std::numeric_limits<long double>::digits == 64);
-    long double extended = 0;
-    std::memcpy(&extended, tenBytes, 10);
-    return static_cast<double>(extended);
-#else
     std::uint64_t bits = (std::uint64_t{signAndExponent} >> 15 << 63) | (std::uint64_t{exponent - lowest + 1} << 52) |
                          ((significand << 1) >> 12);
     if (const std::uint64_t dropped = significand & 0x7FF; dropped != 0) {
@@ -174,7 +165,6 @@ inline double DoubleFromExtended(const char* tenBytes) {
         bits += (dropped + 0x3FF + (bits & 1)) >> 11;
     }
     return std::bit_cast<double>(bits);
-#endif
 }
 inline double DoubleFromExtended(const TExtendedBytes& bytes) {
     return DoubleFromExtended(reinterpret_cast<const char*>(bytes.data()));
