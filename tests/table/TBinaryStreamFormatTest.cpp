@@ -430,6 +430,7 @@ std::vector<TReadCase> ReadCases() {
              EXPECT_EQ(TextAt(t, 0, "TIME"), "0930");
          }});
     cases.push_back({"fail-missing-list-end", good.chopped(1), "Stream read error", 2});
+    cases.push_back({"fail-truncated-older-version", older.Bytes().chopped(4), "Stream read error", 0});
 
     // Lengths that point beyond the file are refused before anything is allocated.
     const QByteArray padding(1000, '\0');
