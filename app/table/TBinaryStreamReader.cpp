@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 using namespace BinaryStreamFormat;
@@ -166,6 +167,23 @@ public:
     // Any byte but tagTrue is false, as the format has always read booleans.
     bool ReadBoolean() { return GetByte() == tagTrue; }
 
+    // Reads up to count numbers into numbers for as long as they come in the form the program writes in files with
+    // empty flags: the flag tagFalse, then tagExtended and ten bytes. Returns how many it read; what follows them, in
+    // any other form, is left for the other getters.
+    std::size_t ReadPresentNumbers(std::size_t count, double* numbers) {
+        constexpr qint64 presentBytes = 12;
+        constexpr std::uint16_t presentTags = tagFalse | (tagExtended << 8); // as LoadUInt16 reads them
+        const char* next = FIn.Peek(0);
+        count = std::min(count, static_cast<std::size_t>(FIn.Remaining() / presentBytes));
+        std::size_t read = 0;
+        while (read < count && TByteReader::LoadUInt16(next) == presentTags) {
+            numbers[read++] = DoubleFromExtended(next + 2);
+            next += presentBytes;
+        }
+        FIn.Skip(static_cast<qint64>(read) * presentBytes);
+        return read;
+    }
+
     // Reads a text into text. Every length is checked against the bytes left before anything is made from it. The
     // text is filled in place rather than returned: a TFileText put together in one place and copied whole to
     // another keeps the processor waiting, and column lists are mostly texts.
@@ -309,6 +327,9 @@ private:
     struct TColumnReading {
         TValueKind Kind;
         bool ZeroIsEmpty; // a date or time of exactly 0.0 is no value
+        // The number columns from this one on whose values are read in one go: consecutive columns of numbers
+        // that keep 0.0; 0 for any other column.
+        std::size_t NumberRun = 0;
     };
 
     // From the first entry on the table's columns are replaced, also by the entries read before a failure. Reading
@@ -426,12 +447,24 @@ private:
         FLoad.AppendRow(status);
     }
 
-    // Reads one set of values, one for each column, into the row or version begun.
+    // Reads one set of values, one for each column, into the row or version begun. Numbers of consecutive columns
+    // that come in the form the program writes are read, and handed to the load, in one go.
     void ReadValues(TTagReader& in) {
-        const bool emptyFlags = FEmptyFlags;
-        int column = 0;
-        for (const TColumnReading& reading : FColumns) {
-            ReadValue(in, emptyFlags, column++, reading);
+        const std::size_t count = FColumns.size();
+        for (std::size_t i = 0; i < count;) {
+            const TColumnReading& reading = FColumns[i];
+            if (reading.NumberRun > 0) {
+                const std::size_t read = in.ReadPresentNumbers(reading.NumberRun, FNumbers.data());
+                if (read > 0) {
+                    FLoad.SetNumbers(static_cast<int>(i), std::span<const double>(FNumbers).first(read));
+                    i += read;
+                    if (read == reading.NumberRun) {
+                        continue;
+                    }
+                }
+            }
+            ReadValue(in, FEmptyFlags, static_cast<int>(i), FColumns[i]);
+            ++i;
         }
     }
 
@@ -475,6 +508,14 @@ private:
             const bool moment = type == TFieldType::Date || type == TFieldType::Time || type == TFieldType::DateTime;
             FColumns.push_back({ValueKindOf(type), moment});
         }
+        // Runs are read in a form that begins with the empty flag.
+        for (std::size_t i = FColumns.size(); FEmptyFlags && i-- > 0;) {
+            TColumnReading& reading = FColumns[i];
+            if (reading.Kind == TValueKind::Extended && !reading.ZeroIsEmpty) {
+                reading.NumberRun = 1 + (i + 1 < FColumns.size() ? FColumns[i + 1].NumberRun : 0);
+            }
+        }
+        FNumbers.resize(FColumns.size());
     }
 
     TMemTable& FTable;
@@ -482,8 +523,9 @@ private:
     TTagReader FIn;
     int& FVersion;
     std::vector<TColumnReading> FColumns;
-    TFileText FText;          // the text last read, kept from one value to the next
-    bool FEmptyFlags = false; // every value is led by its empty flag
+    std::vector<double> FNumbers; // a run of numbers read, one place for each column
+    TFileText FText;              // the text last read, kept from one value to the next
+    bool FEmptyFlags = false;     // every value is led by its empty flag
 };
 
 } // namespace

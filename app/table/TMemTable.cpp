@@ -821,12 +821,15 @@ void TMemTable::TLoad::SetBoolean(int column, bool value) {
 
 // Numbers and Latin-1 texts, nearly all of a file, are stored by the parts of StoredValue without making a
 // TFieldValue.
-void TMemTable::TLoad::SetNumber(int column, double value) {
-    if (const TColumnRule& rule = FRules[static_cast<std::size_t>(column)]; rule.Kind == TValueKind::Extended)
-        [[likely]] {
-        FCells[column].FillNumber(StoredNumber(rule.Type, value));
-    } else {
-        StoreByRule(column, value);
+void TMemTable::TLoad::SetNumbers(int column, std::span<const double> numbers) {
+    for (const double number : numbers) {
+        if (const TColumnRule& rule = FRules[static_cast<std::size_t>(column)]; rule.Kind == TValueKind::Extended)
+            [[likely]] {
+            FCells[column].FillNumber(StoredNumber(rule.Type, number));
+        } else {
+            StoreByRule(column, number);
+        }
+        ++column;
     }
 }
 

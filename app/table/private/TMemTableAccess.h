@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -60,7 +61,9 @@ public:
     void SetEmpty(int column);
     void SetInteger(int column, qint64 value);
     void SetBoolean(int column, bool value);
-    void SetNumber(int column, double value);
+    void SetNumber(int column, double value) { SetNumbers(column, std::span<const double>(&value, 1)); }
+    // Sets the values of numbers.size() consecutive columns from column on, as SetNumber each.
+    void SetNumbers(int column, std::span<const double> numbers);
     void SetText(int column, QLatin1StringView text);
     void SetText(int column, QString text);
     // Appends the row begun, with status and the versions begun for it; a row with the deleted status is set aside
