@@ -10,9 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <deque>
 #include <span>
-#include <variant>
 #include <vector>
 
 using namespace BinaryStreamFormat;
@@ -169,6 +167,23 @@ public:
     // Any byte but tagTrue is false, as the format has always read booleans.
     bool ReadBoolean() { return GetByte() == tagTrue; }
 
+    // Reads up to count numbers into numbers for as long as they come in the form the program writes in files with
+    // empty flags: the flag tagFalse, then tagExtended and ten bytes. Returns how many it read; what follows them, in
+    // any other form, is left for the other getters.
+    std::size_t ReadPresentNumbers(std::size_t count, double* numbers) {
+        constexpr qint64 presentBytes = 12;
+        constexpr std::uint16_t presentTags = tagFalse | (tagExtended << 8); // as LoadUInt16 reads them
+        const char* next = FIn.Peek(0);
+        count = std::min(count, static_cast<std::size_t>(FIn.Remaining() / presentBytes));
+        std::size_t read = 0;
+        while (read < count && TByteReader::LoadUInt16(next) == presentTags) {
+            numbers[read++] = DoubleFromExtended(next + 2);
+            next += presentBytes;
+        }
+        FIn.Skip(static_cast<qint64>(read) * presentBytes);
+        return read;
+    }
+
     // Reads a text into text. Every length is checked against the bytes left before anything is made from it. The
     // text is filled in place rather than returned: a TFileText put together in one place and copied whole to
     // another keeps the processor waiting, and column lists are mostly texts.
@@ -312,6 +327,9 @@ private:
     struct TColumnReading {
         TValueKind Kind;
         bool ZeroIsEmpty; // a date or time of exactly 0.0 is no value
+        // The number columns from this one on whose values are read in one go: consecutive columns of numbers
+        // that keep 0.0; 0 for any other column.
+        std::size_t NumberRun = 0;
     };
 
     // From the first entry on the table's columns are replaced, also by the entries read before a failure. Reading
@@ -388,91 +406,94 @@ private:
         FIn.ReadListBegin();
         FLoad.ClearRows();
         PrepareColumns();
-        if (FIn.AtListEnd()) {
+        // The rows are read through a reader of their own, which the compiler keeps in registers across the calls
+        // into the load: the load cannot reach it.
+        TTagReader in = FIn;
+        if (in.AtListEnd()) {
             return;
         }
         // The rows to come are about as long as the first, which took at least a byte: what is reserved after it
         // stays within a few values for each byte of the file.
-        const qint64 start = FIn.Position();
-        ReadRowEntry();
-        const qint64 rowBytes = std::max<qint64>(FIn.Position() - start, 1);
+        const qint64 start = in.Position();
+        ReadRowEntry(in);
+        const qint64 rowBytes = std::max<qint64>(in.Position() - start, 1);
         FLoad.ReserveRows(static_cast<std::size_t>(FTable.RecordCount()) +
-                          static_cast<std::size_t>(FIn.Remaining() / rowBytes));
-        while (!FIn.AtListEnd()) {
-            ReadRowEntry();
+                          static_cast<std::size_t>(in.Remaining() / rowBytes));
+        while (!in.AtListEnd()) {
+            ReadRowEntry(in);
         }
     }
 
     // Reads a row entry and appends its row; a row counts only once its entry is read in full.
-    void ReadRowEntry() {
+    void ReadRowEntry(TTagReader& in) {
+        FLoad.BeginRow();
         int status = rsUnchanged;
-        FOlderCount = 0;
         if (FVersion < VersionRowStatus) {
             // Without columns such an entry would be empty and the list could never end.
             if (FColumns.empty()) {
                 FailValue();
             }
-            ReadValues(FValues);
+            ReadValues(in);
         } else {
-            FIn.ReadListBegin();
-            status = FIn.ReadInteger();
-            ReadValues(FValues);
-            while (!FIn.AtListEnd()) {
-                ReadOlderVersion();
+            in.ReadListBegin();
+            status = in.ReadInteger();
+            ReadValues(in);
+            while (!in.AtListEnd()) {
+                // An earlier version of the row follows its values.
+                FLoad.BeginOlderVersion(in.ReadInteger());
+                ReadValues(in);
             }
         }
-        FLoad.AppendRow(status, FValues, std::span(FOlder).first(FOlderCount));
-        if (!FTexts.empty()) { // rare: only texts that are not Latin-1
-            FTexts.clear();
+        FLoad.AppendRow(status);
+    }
+
+    // Reads one set of values, one for each column, into the row or version begun. Numbers of consecutive columns
+    // that come in the form the program writes are read, and handed to the load, in one go.
+    void ReadValues(TTagReader& in) {
+        const std::size_t count = FColumns.size();
+        for (std::size_t i = 0; i < count;) {
+            const TColumnReading& reading = FColumns[i];
+            if (reading.NumberRun > 0) {
+                const std::size_t read = in.ReadPresentNumbers(reading.NumberRun, FNumbers.data());
+                if (read > 0) {
+                    FLoad.SetNumbers(static_cast<int>(i), std::span<const double>(FNumbers).first(read));
+                    i += read;
+                    if (read == reading.NumberRun) {
+                        continue;
+                    }
+                }
+            }
+            ReadValue(in, FEmptyFlags, static_cast<int>(i), FColumns[i]);
+            ++i;
         }
     }
 
-    // Reads an earlier version that follows a row's values.
-    void ReadOlderVersion() {
-        if (FOlderCount == FOlder.size()) {
-            FOlder.emplace_back();
-        }
-        TLoadVersion& version = FOlder[FOlderCount];
-        version.Status = FIn.ReadInteger();
-        ReadValues(version.Values);
-        ++FOlderCount;
-    }
-
-    // Reads one set of values, one for each column, into values.
-    void ReadValues(std::vector<TLoadValue>& values) {
-        values.resize(FColumns.size());
-        TLoadValue* value = values.data();
-        for (const TColumnReading& column : FColumns) {
-            ReadValue(column, *value++);
-        }
-    }
-
-    // Reads a value of column, whatever form the file gives it.
-    void ReadValue(const TColumnReading& column, TLoadValue& value) {
-        if (FEmptyFlags && FIn.ReadBoolean()) {
-            value = std::monostate{};
+    // Reads a value of column, whatever form the file gives it; emptyFlags tells whether an empty flag leads it.
+    void ReadValue(TTagReader& in, bool emptyFlags, int column, const TColumnReading& reading) {
+        if (emptyFlags && in.ReadBoolean()) {
+            FLoad.SetEmpty(column);
             return;
         }
-        switch (column.Kind) {
+        switch (reading.Kind) {
         case TValueKind::Integer:
-            value = qint64{FIn.ReadInteger()};
+            FLoad.SetInteger(column, in.ReadInteger());
             break;
         case TValueKind::Boolean:
-            value = FIn.ReadBoolean();
+            FLoad.SetBoolean(column, in.ReadBoolean());
             break;
         case TValueKind::Extended:
-            if (const double number = FIn.ReadFloat(); column.ZeroIsEmpty && number == 0.0) {
-                value = std::monostate{};
+            if (const double number = in.ReadFloat(); reading.ZeroIsEmpty && number == 0.0) {
+                FLoad.SetEmpty(column);
             } else {
-                value = number;
+                FLoad.SetNumber(column, number);
             }
             break;
         case TValueKind::Text:
-            FIn.ReadFileText(FText);
+            in.ReadFileText(FText);
             if (FText.Encoding == TFileText::TEncoding::Latin1) {
-                value = QLatin1StringView(FText.Bytes);
+                FLoad.SetText(column, QLatin1StringView(FText.Bytes));
             } else {
-                value = QStringView(FTexts.emplace_back(FText.ToString()));
+                FLoad.SetText(column, FText.ToString());
             }
             break;
         }
@@ -487,6 +508,14 @@ private:
             const bool moment = type == TFieldType::Date || type == TFieldType::Time || type == TFieldType::DateTime;
             FColumns.push_back({ValueKindOf(type), moment});
         }
+        // Runs are read in a form that begins with the empty flag.
+        for (std::size_t i = FColumns.size(); FEmptyFlags && i-- > 0;) {
+            TColumnReading& reading = FColumns[i];
+            if (reading.Kind == TValueKind::Extended && !reading.ZeroIsEmpty) {
+                reading.NumberRun = 1 + (i + 1 < FColumns.size() ? FColumns[i + 1].NumberRun : 0);
+            }
+        }
+        FNumbers.resize(FColumns.size());
     }
 
     TMemTable& FTable;
@@ -494,14 +523,9 @@ private:
     TTagReader FIn;
     int& FVersion;
     std::vector<TColumnReading> FColumns;
-    // What is read of a row entry: its values and earlier versions, the first FOlderCount of FOlder. Kept from one
-    // entry to the next, so that reading a row allocates nothing.
-    std::vector<TLoadValue> FValues;
-    std::vector<TLoadVersion> FOlder;
-    std::size_t FOlderCount = 0;
-    std::deque<QString> FTexts; // the texts read that are not Latin-1, which the views of FValues and FOlder show
-    TFileText FText;
-    bool FEmptyFlags = false; // every value is led by its empty flag
+    std::vector<double> FNumbers; // a run of numbers read, one place for each column
+    TFileText FText;              // the text last read, kept from one value to the next
+    bool FEmptyFlags = false;     // every value is led by its empty flag
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -721,6 +722,7 @@ TMemTable::TLoad::~TLoad() {
 }
 
 void TMemTable::TLoad::Finish() {
+    DropRow(); // a row whose entry was not read whole does not count
     FTable.ResolveSortOrder();
     FTable.FCurrent = -1; // the rows are new: no current row to follow through the sort
     FTable.SortRows();
@@ -734,6 +736,7 @@ void TMemTable::TLoad::Finish() {
 }
 
 void TMemTable::TLoad::ReplaceFields(std::vector<TFieldDef> fields) {
+    DropRow();
     FTable.Close();
     FTable.FFields.clear();
     for (TFieldDef& def : fields) {
@@ -742,6 +745,7 @@ void TMemTable::TLoad::ReplaceFields(std::vector<TFieldDef> fields) {
 }
 
 void TMemTable::TLoad::KeepFields() {
+    DropRow();
     FTable.Close();
     for (TFieldDef& def : FTable.FFields) {
         def.DisplayFormat.clear();
@@ -750,6 +754,8 @@ void TMemTable::TLoad::KeepFields() {
 }
 
 void TMemTable::TLoad::ClearRows() {
+    DropRow();
+    PrepareColumns();
     FTable.FRows->Clear();
     FTable.FDeletedRows.clear();
     FTable.FCurrent = -1;
@@ -760,95 +766,134 @@ void TMemTable::TLoad::ReserveRows(std::size_t rows) {
     FTable.FRows->Reserve(rows);
 }
 
-namespace {
-
-TFieldValue FieldValueOf(const TLoadValue& value) {
-    switch (value.index()) {
-    case 1:
-        return std::get<qint64>(value);
-    case 2:
-        return std::get<bool>(value);
-    case 3:
-        return std::get<double>(value);
-    case 4:
-        return QString(std::get<QLatin1StringView>(value));
-    case 5:
-        return std::get<QStringView>(value).toString();
-    default:
-        return std::monostate{};
+void TMemTable::TLoad::PrepareColumns() {
+    FRules.clear();
+    FRules.reserve(FTable.FFields.size());
+    for (const TFieldDef& def : FTable.FFields) {
+        FRules.push_back({ValueKindOf(def.Type), def.Type});
     }
 }
 
-// Fills cell, a cell of rows that holds no long text, with what column def keeps of a file's value. Numbers and
-// Latin-1 texts, most of a file, are stored by the parts of StoredValue without making a TFieldValue.
-void FillLoaded(TRowStore& rows, TCell& cell, const TFieldDef& def, const TLoadValue& value) {
-    const TValueKind kind = ValueKindOf(def.Type);
-    switch (value.index()) {
-    case 0:
-        cell = TCell{};
-        return;
-    case 3:
-        if (kind == TValueKind::Extended) {
-            cell.FillNumber(StoredNumber(def.Type, *std::get_if<double>(&value)));
-            return;
-        }
-        break;
-    case 4:
-        if (kind == TValueKind::Text) {
-            if (QLatin1StringView text = *std::get_if<QLatin1StringView>(&value);
-                StoredText(def, text, TStoring::File)) {
-                rows.FillText(cell, text);
-            } else {
-                cell = TCell{};
-            }
-            return;
-        }
-        break;
-    default:
-        break;
+void TMemTable::TLoad::BeginRow() {
+    DropRow();
+    if (FRules.size() != FTable.FFields.size()) {
+        PrepareColumns(); // rows begun without clearing first
     }
-    rows.FillValue(cell, StoredValue(def, FieldValueOf(value), TStoring::File));
-}
-
-} // namespace
-
-void TMemTable::TLoad::AppendRow(int status, std::span<const TLoadValue> values, std::span<const TLoadVersion> older) {
-    const auto valueAt = [](std::span<const TLoadValue> of, std::size_t field) {
-        return field < of.size() ? of[field] : TLoadValue{};
-    };
-    std::vector<TRowData> versions;
-    versions.reserve(older.size());
-    for (const TLoadVersion& version : older) {
-        TRowData& data = versions.emplace_back();
-        data.Status = version.Status;
-        data.Values.reserve(FTable.FFields.size());
-        for (std::size_t field = 0; field < FTable.FFields.size(); ++field) {
-            data.Values.push_back(
-                StoredValue(FTable.FFields[field], FieldValueOf(valueAt(version.Values, field)), TStoring::File));
-        }
-    }
-
     TRowStore& rows = *FTable.FRows;
-    // Spare cells may still hold values of rows gone before, never a long text: each is filled anew.
+    // Spare cells may still hold values of rows gone before, never a long text: the row starts empty.
     const std::span<TCell> cells = rows.AppendRowToFill();
-    const std::size_t given = std::min(cells.size(), values.size());
-    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(given), cells.end(), TCell{});
-    try {
-        const TFieldDef* def = FTable.FFields.data();
-        for (std::size_t field = 0; field < given; ++field) {
-            FillLoaded(rows, cells[field], *def++, values[field]);
+    std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes()); // all bits zero is TCell{}
+    FCells = cells.data();
+    FTarget = &rows;
+    FRowBegun = true;
+}
+
+void TMemTable::TLoad::BeginOlderVersion(int status) {
+    if (!FOlder) {
+        FOlder = std::make_unique<TRowStore>();
+    }
+    if (FOlderStatus.empty()) {
+        FOlder->Reset(FTable.FieldCount());
+    }
+    const std::span<TCell> cells = FOlder->AppendRowToFill();
+    std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
+    FOlderStatus.push_back(status);
+    FCells = cells.data();
+    FTarget = FOlder.get();
+}
+
+template <class TValue> [[gnu::noinline]] void TMemTable::TLoad::StoreByRule(int column, TValue value) {
+    FTarget->FillValue(FCells[column], StoredValue(FTable.FFields[static_cast<std::size_t>(column)],
+                                                   TFieldValue(std::move(value)), TStoring::File));
+}
+
+void TMemTable::TLoad::SetEmpty(int column) {
+    FCells[column] = TCell{};
+}
+
+void TMemTable::TLoad::SetInteger(int column, qint64 value) {
+    StoreByRule(column, value);
+}
+
+void TMemTable::TLoad::SetBoolean(int column, bool value) {
+    StoreByRule(column, value);
+}
+
+// Numbers and Latin-1 texts, nearly all of a file, are stored by the parts of StoredValue without making a
+// TFieldValue.
+void TMemTable::TLoad::SetNumbers(int column, std::span<const double> numbers) {
+    for (const double number : numbers) {
+        if (const TColumnRule& rule = FRules[static_cast<std::size_t>(column)]; rule.Kind == TValueKind::Extended)
+            [[likely]] {
+            FCells[column].FillNumber(StoredNumber(rule.Type, number));
+        } else {
+            StoreByRule(column, number);
         }
-    } catch (...) {
-        rows.RemoveLast();
-        throw;
+        ++column;
     }
+}
+
+void TMemTable::TLoad::SetText(int column, QLatin1StringView text) {
+    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(column)];
+    if (ValueKindOf(def.Type) != TValueKind::Text) {
+        StoreByRule(column, QString(text));
+        return;
+    }
+    TCell& cell = FCells[column];
+    if (StoredText(def, text, TStoring::File)) {
+        FTarget->FillText(cell, text);
+    } else {
+        cell = TCell{};
+    }
+}
+
+void TMemTable::TLoad::SetText(int column, QString text) {
+    const TFieldDef& def = FTable.FFields[static_cast<std::size_t>(column)];
+    if (ValueKindOf(def.Type) != TValueKind::Text) {
+        StoreByRule(column, std::move(text));
+        return;
+    }
+    TCell& cell = FCells[column];
+    if (StoredText(def, text, TStoring::File)) {
+        FTarget->FillText(cell, std::move(text));
+    } else {
+        cell = TCell{};
+    }
+}
+
+void TMemTable::TLoad::AppendRow(int status) {
+    if (!FRowBegun) {
+        return;
+    }
+    TRowStore& rows = *FTable.FRows;
     const int last = rows.Count() - 1;
-    rows.Head(last).Status = status;
-    rows.Head(last).Older = std::move(versions);
+    TRowStore::TRowHead& head = rows.Head(last);
+    head.Status = status;
+    if (!FOlderStatus.empty()) {
+        head.Older.reserve(FOlderStatus.size());
+        for (std::size_t i = 0; i < FOlderStatus.size(); ++i) {
+            TRowData& version = head.Older.emplace_back(FOlder->Data(static_cast<int>(i)));
+            version.Status = FOlderStatus[i];
+        }
+        FOlderStatus.clear();
+    }
+    FRowBegun = false;
+    FCells = nullptr;
+    FTarget = nullptr;
     if (status == rsDeleted) {
-        FTable.FDeletedRows.push_back(TDeletedRow{rows.Data(last), std::move(rows.Head(last).Older)});
+        FTable.FDeletedRows.push_back(TDeletedRow{rows.Data(last), std::move(head.Older)});
         rows.RemoveLast();
     }
+}
+
+void TMemTable::TLoad::DropRow() {
+    if (FRowBegun) {
+        FTable.FRows->RemoveLast();
+        FRowBegun = false;
+    }
+    FOlderStatus.clear();
+    FCells = nullptr;
+    FTarget = nullptr;
 }
 
 // --- Saving

@@ -387,6 +387,33 @@ std::vector<TReadCase> ReadCases() {
                          EXPECT_EQ(t.RowValue(0, 13), TFieldValue(11.0));
                      }});
 
+    // A run of numbers broken by values in other forms: each is read as it comes, the rest of the run still in one go.
+    TFileBuilder mixedNumbers;
+    mixedNumbers.Signature().Int(251).Begin().End().Begin().End().Begin().Begin().Int(0).Bool(false).Extended(Day);
+    mixedNumbers.Bool(false).Text("0930");
+    for (int i = 0; i < 12; ++i) {
+        if (i == 3) {
+            mixedNumbers.Bool(true); // empty
+        } else if (i == 5) {
+            mixedNumbers.Bool(false).Int(7); // a whole number as an integer
+        } else if (i == 8) {
+            mixedNumbers.Raw({0x00}).Extended(2.5); // any flag but tagTrue is false
+        } else {
+            mixedNumbers.Bool(false).Extended(i + 0.25);
+        }
+    }
+    mixedNumbers.End().End();
+    cases.push_back({"number-run-mixed-forms", mixedNumbers.Bytes(), "", 1, [](const TMemTable& t) {
+                         EXPECT_EQ(t.RowValue(0, 2), TFieldValue(0.25));
+                         EXPECT_EQ(t.RowValue(0, 4), TFieldValue(2.25));
+                         EXPECT_EQ(t.RowValue(0, 5).index(), 0u);
+                         EXPECT_EQ(t.RowValue(0, 6), TFieldValue(4.25));
+                         EXPECT_EQ(t.RowValue(0, 7), TFieldValue(7.0));
+                         EXPECT_EQ(t.RowValue(0, 9), TFieldValue(7.25));
+                         EXPECT_EQ(t.RowValue(0, 10), TFieldValue(2.5));
+                         EXPECT_EQ(t.RowValue(0, 13), TFieldValue(11.25));
+                     }});
+
     // Failures, from the signature to the last row.
     const QByteArray good = SmallFile(251, twoRows).Bytes();
     const auto columnsReplaced = [](const TMemTable& t) {
@@ -430,6 +457,7 @@ std::vector<TReadCase> ReadCases() {
              EXPECT_EQ(TextAt(t, 0, "TIME"), "0930");
          }});
     cases.push_back({"fail-missing-list-end", good.chopped(1), "Stream read error", 2});
+    cases.push_back({"fail-truncated-older-version", older.Bytes().chopped(4), "Stream read error", 0});
 
     // Lengths that point beyond the file are refused before anything is allocated.
     const QByteArray padding(1000, '\0');
