@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <array>
 #include <bit>
 #include <functional>
 #include <tuple>
@@ -522,6 +523,61 @@ TEST(ReadTable, ADateOfZeroIsWrittenBackAsEmpty) {
     EXPECT_TRUE(written.endsWith(QByteArray::fromHex("01 0200 09 08 0604 30393330 00 00")));
 }
 
+TEST(ReadTable, DatesAndTimesAmongNumbersAreEmptyExactlyWhenZero) {
+    // One run of number columns with dates and times inside it; only their 0.0, of either sign, is no value.
+    TFileBuilder file = TFileBuilder().Signature().Int(251).Begin();
+    for (const char* type : {"Float", "Date", "Time", "DateTime", "Float"}) {
+        file.Column(251, type, type);
+    }
+    file.End().Begin().End().Begin();
+    const std::vector<std::array<double, 5>> rows = {
+        {1.5, 0.0, 0.0, 0.0, -0.0},
+        {0.0, Day, 0.5, Day + 0.5, 2.5},
+        {-0.0, -0.0, 1e-310, -0.0, 0.0},
+        {0.0, 0.0, 0.25, 0.0, 0.0},
+    };
+    for (const auto& row : rows) {
+        file.Begin().Int(0);
+        for (const double number : row) {
+            file.Bool(false).Extended(number);
+        }
+        file.End();
+    }
+    TMemTable table;
+    table.DefaultFormat().ReadTable(table, file.End().Bytes());
+    ASSERT_EQ(table.RecordCount(), static_cast<int>(rows.size()));
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const double number = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            const bool moment = column >= 1 && column <= 3;
+            if (moment && number == 0.0) {
+                EXPECT_EQ(table.RowValue(row, column).index(), 0u) << row << ", " << column;
+            } else {
+                EXPECT_EQ(table.RowValue(row, column), TFieldValue(number)) << row << ", " << column;
+            }
+        }
+    }
+}
+
+TEST(ReadTable, RowsAfterOnesWithEarlierVersionsOrDeletedHaveOnlyTheirOwn) {
+    TFileBuilder file = SmallHeader().End().Begin().End().Begin();
+    file.Begin().Int(1).Bool(false).Extended(Day).Bool(false).Text("1100");
+    file.Int(0).Bool(false).Extended(Day).Bool(false).Text("1000").End();
+    file.Begin().Int(3).Bool(false).Extended(Day + 1).Bool(true);
+    file.Int(0).Bool(false).Extended(Day + 1).Bool(false).Text("1200").End();
+    file.Begin().Int(2).Bool(false).Extended(Day + 2).Bool(false).Text("1300").End();
+    file.Begin().Int(0).Bool(false).Extended(Day + 3).Bool(true).End();
+    TMemTable table;
+    table.DefaultFormat().ReadTable(table, file.End().Bytes());
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.OlderVersions(0).size(), 1u);
+    EXPECT_EQ(table.RowValue(1, 0), TFieldValue(Day + 2));
+    EXPECT_EQ(table.Row(1).Status, rsInserted);
+    EXPECT_TRUE(table.OlderVersions(1).empty());
+    EXPECT_EQ(table.Row(2).Status, rsUnchanged);
+    EXPECT_TRUE(table.OlderVersions(2).empty());
+}
+
 TEST(ReadTable, ATableWithoutColumnsRefusesRowsOfOldFilesInsteadOfLoopingForever) {
     // Before version 230 a row is just its values; with no columns such a row would read no bytes.
     TMemTable table;
@@ -553,6 +609,20 @@ TEST(ReadTable, RowsReadBeforeAFailureStayAndTheTableIsBackInUse) {
     TMemTable back;
     back.DefaultFormat().ReadTable(back, table.DefaultFormat().EncodeTable(table));
     EXPECT_EQ(back.RecordCount(), 3);
+}
+
+TEST(ReadTable, EveryCutOfAFileIsAReadErrorAndKeepsOnlyWholeRows) {
+    // Cuts fall inside every value, also between a text's length and its last byte.
+    const QByteArray whole = ProgramTableBytes(1);
+    TMemTable table;
+    OpenProgramTable(table);
+    for (qsizetype size = 0; size < whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(ReadFailure(table, whole.left(size)), "Stream read error");
+        EXPECT_EQ(table.RecordCount(), size == whole.size() - 1 ? 1 : 0) << "only the list's end is missing";
+    }
+    EXPECT_EQ(ReadFailure(table, whole), "");
+    EXPECT_EQ(table.RecordCount(), 1);
 }
 
 TEST(ReadTable, ARereadKeepsTheTablesOrder) {
