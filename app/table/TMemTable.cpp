@@ -17,6 +17,14 @@
 
 namespace {
 
+// Empties the cells of a row just appended for the loader: spare cells may still hold values of rows gone before,
+// never a long text, and all bits zero is TCell{}. A row of a table without columns has no cells at all.
+void ClearCells(std::span<TCell> cells) {
+    if (!cells.empty()) {
+        std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
+    }
+}
+
 bool IsEmptyValue(const TFieldValue& value) {
     return std::holds_alternative<std::monostate>(value);
 }
@@ -780,9 +788,8 @@ void TMemTable::TLoad::BeginRow() {
         PrepareColumns(); // rows begun without clearing first
     }
     TRowStore& rows = *FTable.FRows;
-    // Spare cells may still hold values of rows gone before, never a long text: the row starts empty.
     const std::span<TCell> cells = rows.AppendRowToFill();
-    std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes()); // all bits zero is TCell{}
+    ClearCells(cells);
     FCells = cells.data();
     FTarget = &rows;
     FRowBegun = true;
@@ -796,7 +803,7 @@ void TMemTable::TLoad::BeginOlderVersion(int status) {
         FOlder->Reset(FTable.FieldCount());
     }
     const std::span<TCell> cells = FOlder->AppendRowToFill();
-    std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
+    ClearCells(cells);
     FOlderStatus.push_back(status);
     FCells = cells.data();
     FTarget = FOlder.get();

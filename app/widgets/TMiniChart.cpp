@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
-TMiniChart::TMiniChart(const QStringList& ageLabels, QWidget* parent) : QChartView(parent) {
-    auto* chart = new QChart;
+// The view is made with its chart: a view made without one makes a default chart, which setChart would leave
+// behind.
+TMiniChart::TMiniChart(const QStringList& ageLabels, QWidget* parent) : QChartView(new QChart, parent) {
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     // The back of the dialog's read-only fields, so the chart sits in the dialog like one of them.
@@ -63,7 +65,6 @@ TMiniChart::TMiniChart(const QStringList& ageLabels, QWidget* parent) : QChartVi
     chart->addAxis(FPrices, Qt::AlignLeft);
     FSeries->attachAxis(ageAxis);
     FSeries->attachAxis(FScale);
-    setChart(chart);
     setFrameShape(QFrame::NoFrame);
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::NoFocus);
