@@ -17,14 +17,6 @@
 
 namespace {
 
-// Empties the cells of a row just appended for the loader: spare cells may still hold values of rows gone before,
-// never a long text, and all bits zero is TCell{}. A row of a table without columns has no cells at all.
-void ClearCells(std::span<TCell> cells) {
-    if (!cells.empty()) {
-        std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
-    }
-}
-
 bool IsEmptyValue(const TFieldValue& value) {
     return std::holds_alternative<std::monostate>(value);
 }
@@ -788,8 +780,7 @@ void TMemTable::TLoad::BeginRow() {
         PrepareColumns(); // rows begun without clearing first
     }
     TRowStore& rows = *FTable.FRows;
-    const std::span<TCell> cells = rows.AppendRowToFill();
-    ClearCells(cells);
+    const std::span<TCell> cells = rows.AppendEmptyRow();
     FCells = cells.data();
     FTarget = &rows;
     FRowBegun = true;
@@ -802,8 +793,7 @@ void TMemTable::TLoad::BeginOlderVersion(int status) {
     if (FOlderStatus.empty()) {
         FOlder->Reset(FTable.FieldCount());
     }
-    const std::span<TCell> cells = FOlder->AppendRowToFill();
-    ClearCells(cells);
+    const std::span<TCell> cells = FOlder->AppendEmptyRow();
     FOlderStatus.push_back(status);
     FCells = cells.data();
     FTarget = FOlder.get();

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -119,14 +120,23 @@ public:
     TRowData Data(int row) const;
 
     // Appends a row with the unchanged status and returns its cells, which the caller must fill, every one of them:
-    // they may still hold values of rows gone before, though never a long text. A file's rows are read straight
-    // into them this way, without clearing them first.
+    // they may still hold values of rows gone before, though never a long text.
     std::span<TCell> AppendRowToFill() {
         if (FCells.size() < CellIndex(Count() + 1)) {
             GrowCells();
         }
         FHeads.emplace_back();
         return Cells(Count() - 1);
+    }
+    // Appends a row with the unchanged status and every cell empty, for a caller that fills only some of them (the
+    // file loader, value by value). Spare cells never hold a long text, so clearing them frees nothing; all bits
+    // zero is TCell{}. A row of a store without columns has no cells.
+    std::span<TCell> AppendEmptyRow() {
+        const std::span<TCell> cells = AppendRowToFill();
+        if (!cells.empty()) {
+            std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
+        }
+        return cells;
     }
     // Appends a row that holds values, one per column.
     void AppendRow(const std::vector<TFieldValue>& values);
